@@ -1,5 +1,7 @@
 #include "core/SCStatusStrings.h"
 
+#include "io/SCFileSpec.h"
+
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -53,6 +55,12 @@ struct RecordString : Record {
     }
     bool hasText;
     std::string value;
+};
+
+// Holds its own copy of the caller's specification (the stored path only).
+struct RecordFileSpec : Record {
+    explicit RecordFileSpec(const SCFileSpec& s) : Record(kRecordFileSpec), spec(s) {}
+    SCFileSpec spec;
 };
 
 using RecordList = std::deque<std::unique_ptr<Record>>;
@@ -187,6 +195,17 @@ void pushStatusDataString(const char* text) {
     recording([text](StatusData& data) { data.pushRecord(std::make_unique<RecordString>(text)); });
 }
 
+void pushStatusDataFileSpec(const SCFileSpec& spec) {
+    recording([&spec](StatusData& data) {
+        auto record = std::make_unique<RecordFileSpec>(spec);
+        // The copy constructor cannot throw and leaves the copy empty when memory is short.
+        if (spec.getPath() != nullptr && record->spec.getPath() == nullptr) {
+            throw std::bad_alloc();
+        }
+        data.pushRecord(std::move(record));
+    });
+}
+
 void commitStatusData() {
     recording([](StatusData& data) { data.commit(); });
 }
@@ -251,6 +270,15 @@ SCStatus popStatusDataString(char*& out) {
     return SC_STATUS_SUCCESS;
 }
 
+SCStatus popStatusDataFileSpec(SCFileSpec& out) {
+    std::unique_ptr<Record> record;
+    SCStatus status = popOfKind(kRecordFileSpec, record);
+    if (status == SC_STATUS_SUCCESS) {
+        out = static_cast<RecordFileSpec&>(*record).spec;
+    }
+    return status;
+}
+
 SCStatus resetStatusDataConsumed() {
     if (g_statusData == nullptr) {
         return SC_STATUS_STATUSDATA_INIT;
@@ -304,10 +332,14 @@ size_t formatStatusString(char* buf, size_t size) {
 }
 
 size_t formatStatusFileSpec(char* buf, size_t size) {
-    // File-specification records arrive with the file specification itself.
-    std::unique_ptr<Record> record;
-    (void)popOfKind(kRecordFileSpec, record);
-    return printQuestionMark(buf, size);
+    SCFileSpec spec;
+    if (popStatusDataFileSpec(spec) != SC_STATUS_SUCCESS) {
+        return printQuestionMark(buf, size);
+    }
+    // A specification without an ANSI form (empty, or not valid UTF-8) prints as empty text.
+    const char* path = spec.getANSIPath();
+    return path != nullptr ? copyBounded(buf, size, path, std::strlen(path))
+                           : copyBounded(buf, size, "", 0);
 }
 
 SCStatus expandStatusString(const char* tmpl, char* out, SCStatus code, size_t outSize) {

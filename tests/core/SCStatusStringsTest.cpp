@@ -1,5 +1,7 @@
 #include "core/SCStatusStrings.h"
 
+#include "io/SCFileSpec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -122,6 +124,42 @@ TEST_F(StatusStrings, ReportIsExpandedOnce) {
     EXPECT_STREQ(getLastStatusString(50905), "error retrieving status string (3070) [50905]");
 }
 
+TEST_F(StatusStrings, FileSpecReportIsExpandedOnceFromItsOwnCopy) {
+    SCFileSpec spec("/data/images/a.sid");
+    beginStatusData(50613);
+    pushStatusDataFileSpec(spec);
+    commitStatusData();
+    spec.setPath("/somewhere/else.sid");  // the record holds its own copy
+    EXPECT_STREQ(getLastStatusString(50613), "can't open file: /data/images/a.sid [50613]");
+    EXPECT_STREQ(getLastStatusString(50613), "error retrieving status string (3070) [50613]");
+
+    // The pop hands the recorded path to the caller's specification.
+    beginStatusData(915);
+    pushStatusDataFileSpec(SCFileSpec("/x/y.jp2"));
+    commitStatusData();
+    uint32_t code = 0;
+    ASSERT_EQ(popStatusDataStatus(code), SC_STATUS_SUCCESS);
+    ASSERT_EQ(popStatusDataFileSpec(spec), SC_STATUS_SUCCESS);
+    EXPECT_STREQ(spec.getPath(), "/x/y.jp2");
+    EXPECT_EQ(popStatusDataFileSpec(spec), SC_STATUS_STATUSDATA_TYPE);  // exhausted
+}
+
+TEST_F(StatusStrings, FileSpecPlaceholderMismatchAndEmptySpec) {
+    report(915, {"a string"});
+    EXPECT_STREQ(getLastStatusString(915), "status test filespec=? [915]");
+
+    beginStatusData(915);
+    pushStatusDataFileSpec(SCFileSpec());
+    commitStatusData();
+    EXPECT_STREQ(getLastStatusString(915), "status test filespec= [915]");
+
+    // A file specification where a string is expected is a kind mismatch too.
+    beginStatusData(50905);
+    pushStatusDataFileSpec(SCFileSpec("/a"));
+    commitStatusData();
+    EXPECT_STREQ(getLastStatusString(50905), "JP2: internal error (?) [50905]");
+}
+
 TEST_F(StatusStrings, ValuesOfAnotherCodeGiveFailureNotAPartialText) {
     report(50905, {"codec says no"});
     EXPECT_STREQ(getLastStatusString(50613), "error retrieving status string (1) [50613]");
@@ -226,6 +264,16 @@ TEST_F(StatusStrings, LongValuesAreCutBeforeTheCodeSuffix) {
     EXPECT_EQ(cut.substr(cut.size() - 8), " [50905]");
     EXPECT_EQ(text.substr(text.size() - 2), "\xC3\xA9");
     EXPECT_GE(cut.size(), SC_STATUS_TEXT_BUFFER_SIZE - 2);
+
+    // A caller's path of 10,000 characters for the file-open report.
+    const std::string longPath = "/" + std::string(9999, 'p');
+    beginStatusData(50613);
+    pushStatusDataFileSpec(SCFileSpec(longPath.c_str()));
+    commitStatusData();
+    const std::string openFailure = getLastStatusString(50613);
+    EXPECT_EQ(openFailure.size(), SC_STATUS_TEXT_BUFFER_SIZE - 1);
+    EXPECT_EQ(openFailure.rfind("can't open file: /ppp", 0), 0u);
+    EXPECT_EQ(openFailure.substr(openFailure.size() - 8), " [50613]");
 
     // Directly into a small buffer: the sanitizers see any byte written past it.
     report(913, {longText.c_str()});
