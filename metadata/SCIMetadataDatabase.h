@@ -1,0 +1,63 @@
+#pragma once
+// The metadata of an image stage: an ordered set of named records.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/SCUtilException.h"
+#include "metadata/SCIMetadataEntry.h"
+#include "metadata/SCIMetadataStatus.h"
+
+// Records are kept in insertion order; no two have the same name (names compare byte by
+// byte, case-sensitively). Lookups are linear scans: databases hold tens of records.
+//
+// Records are handed out as const pointers that stay valid until that record is removed or
+// the database destroyed. A failing operation changes nothing, except addAll, which may have
+// added the records before the failing one. Memory exhaustion inside a record copy throws
+// SCUtilException carrying 8 through the operation.
+//
+// A tag number that has no name in the tag table counts as absent: has false, get and remove
+// 50503.
+//
+// No locking: a database belongs to one stage and one caller at a time.
+class SCIMetadataDatabase {
+public:
+    SCIMetadataDatabase();
+    // Empty, then addAll of other (its status is not looked at).
+    SCIMetadataDatabase(const SCIMetadataDatabase& other);
+    // Replaces every record by copies of other's.
+    SCIMetadataDatabase& operator=(const SCIMetadataDatabase& other);
+    virtual ~SCIMetadataDatabase();
+
+    // Appends a deep copy: 50504 when a record of that name exists, 8 when the record object
+    // cannot be allocated.
+    [[nodiscard]] SCStatus add(const SCIMetadataEntry& entry);
+    // Checks every record of other first (50504 when its name is already here) and adds
+    // nothing when a check fails; then adds copies in other's order, stopping at the first
+    // error. Adding a database to itself gives 50504 (unless it is empty).
+    [[nodiscard]] SCStatus addAll(const SCIMetadataDatabase& other);
+
+    // Deletes the record of that name; 50503 when there is none.
+    [[nodiscard]] SCStatus remove(const char* name);
+    [[nodiscard]] SCStatus removeByTagNumber(int32_t tagNumber);
+    // Deletes every record, last first.
+    void removeAll() noexcept;
+
+    // The record of that name; null and 50503 when there is none.
+    [[nodiscard]] SCStatus get(const char* name, const SCIMetadataEntry*& entry) const;
+    [[nodiscard]] SCStatus getByTagNumber(int32_t tagNumber, const SCIMetadataEntry*& entry) const;
+    // False for a null name or when no record has it.
+    bool has(const char* name) const noexcept;
+    bool hasByTagNumber(int32_t tagNumber) const noexcept;
+
+    uint32_t getCount() const noexcept { return static_cast<uint32_t>(m_entries.size()); }
+    // The record at that position of insertion order; null and 50503 out of range.
+    [[nodiscard]] SCStatus getByIndex(uint32_t index, const SCIMetadataEntry*& entry) const;
+
+private:
+    // Position of the record of that name, or -1.
+    ptrdiff_t find(const char* name) const noexcept;
+
+    std::vector<std::unique_ptr<SCIMetadataEntry>> m_entries;
+};

@@ -1,0 +1,3 @@
+#include "metadata/SCIMetadataReader.h"
+
+SCIMetadataReader::~SCIMetadataReader() = default;
