@@ -28,5 +28,7 @@ SCIOStreamInf* duplicateStream(SCIOStreamInf& stream);
 // Copies count bytes from the source's position to the destination's position, moving at most
 // 65536 bytes per read. Returns 0 when count bytes were copied or the source ended first; the
 // source's last error after a short read that is not at its end; the destination's last error when
-// it writes short, except 11 and 4 (try again), after which the rest is written again.
+// it writes short, except 11 and 4 (EAGAIN, EINTR: try again), after which the rest is written
+// again. A short transfer whose stream reports last error 0 gives 1, never success; 8 when the
+// copy buffer cannot be allocated.
 [[nodiscard]] SCStatus copyStream(SCIOStreamInf& destination, SCIOStreamInf& source, int64_t count);
