@@ -1,0 +1,3 @@
+#include "core/SCIImageStageManager.h"
+
+SCIImageStageManager::~SCIImageStageManager() = default;
