@@ -14,18 +14,16 @@ constexpr uint16_t GEOKEY_TYPE_ASCII = 2;
 constexpr uint16_t GEOKEY_TYPE_SHORT = 3;
 constexpr uint16_t GEOKEY_TYPE_DOUBLE = 12;
 
-// One key: its id, the TIFF field type of its values, their count and the values in host byte
-// order (count x 2 bytes for SHORT, count x 8 for DOUBLE, count bytes for ASCII, whose last byte
-// is the text's terminating zero).
+// One key: its id, the TIFF field type of its values and their count. The values sit in the
+// member of the key's type: count SHORTs, count DOUBLEs, or count bytes of ASCII text whose
+// last byte is the terminating zero.
 struct GeoKey {
     uint16_t id = 0;
     uint16_t type = 0;
     uint16_t count = 0;
-    std::vector<uint8_t> values;
-
-    const uint16_t* shorts() const { return reinterpret_cast<const uint16_t*>(values.data()); }
-    const double* doubles() const { return reinterpret_cast<const double*>(values.data()); }
-    const char* text() const { return reinterpret_cast<const char*>(values.data()); }
+    std::vector<uint16_t> shorts;
+    std::vector<double> doubles;
+    std::vector<char> text;
 };
 
 class GeoKeyList {
