@@ -36,14 +36,16 @@ bool isLegalUTF8(const uint8_t* sequence, int length) noexcept {
         if (sequence[i] < 0x80 || sequence[i] > 0xBF) return false;
     }
     if (length >= 2) {
+        // The second byte is a continuation byte (0x80..0xBF) whatever the lead; four leads narrow
+        // the range further.
         const uint8_t second = sequence[1];
-        if (second > 0xBF) return false;
+        if (second < 0x80 || second > 0xBF) return false;
         switch (lead) {
         case 0xE0: if (second < 0xA0) return false; break;  // overlong 3-byte form
         case 0xED: if (second > 0x9F) return false; break;  // encoded surrogate
         case 0xF0: if (second < 0x90) return false; break;  // overlong 4-byte form
         case 0xF4: if (second > 0x8F) return false; break;  // above U+10FFFF
-        default: if (second < 0x80) return false; break;
+        default: break;
         }
     }
     return true;

@@ -79,6 +79,7 @@ TEST(SCUnicode, UTF8ToUTF16) {
         {"five-byte form", {0xF8, 0x88, 0x80, 0x80, 0x80}, 16, SC_UTF_SOURCE_ILLEGAL, {}, 0},
         {"stray continuation byte", {0x41, 0x80, 0x41}, 16, SC_UTF_SOURCE_ILLEGAL, {0x41}, 1},
         {"letter where a continuation belongs", {0x41, 0xC3, 0x41}, 16, SC_UTF_SOURCE_ILLEGAL, {0x41}, 1},
+        {"letter after lead ED", {0xED, 0x5B, 0x80}, 16, SC_UTF_SOURCE_ILLEGAL, {}, 0},
         {"cut off at the end", {0x41, 0xE2, 0x82}, 16, SC_UTF_SOURCE_EXHAUSTED, {0x41}, 1},
         {"room for one unit of a pair", {0xF0, 0x9F, 0x98, 0x80}, 1, SC_UTF_TARGET_EXHAUSTED, {}, 0},
         {"no room for the second character", {0x41, 0x42}, 1, SC_UTF_TARGET_EXHAUSTED, {0x41}, 1},
@@ -117,6 +118,9 @@ TEST(SCUnicode, IsLegalUTF8) {
         {{0xC3}, false},                    // lead byte without its continuation
         {{0x41, 0x80}, false},              // length longer than the lead byte announces
         {{0xE2, 0x82, 0x41}, false},
+        // Leads whose second byte has only an upper bound must still see a continuation byte.
+        {{0xED, 0x5B, 0x80}, false},
+        {{0xF4, 0x41, 0x80, 0x80}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.sequence));
