@@ -12,10 +12,7 @@
 
 namespace {
 
-struct StageReleaser {
-    void operator()(SCIReferenceCountedObject* o) const { o->release(); }
-};
-using StagePtr = std::unique_ptr<PatternStage, StageReleaser>;
+using StagePtr = RefPtr<PatternStage>;
 
 StagePtr makeStage(const PatternStageConfig& config = PatternStageConfig())
 {
@@ -31,17 +28,9 @@ PatternStageConfig sized(uint32_t width, uint32_t height, uint32_t stripHeight)
     return c;
 }
 
-// Mismatches between the buffer's window and the stage's pattern for the scene's whole pixels.
-int countWrongSamples(const SCISceneBuffer& buffer, const PatternStage& stage, const SCIScene& scene)
+size_t countWrongSamples(const SCISceneBuffer& buffer, const PatternStage& stage, const SCIScene& scene)
 {
-    int wrong = 0;
-    const int64_t col0 = scene.getUpperLeftColInt(), row0 = scene.getUpperLeftRowInt();
-    for (uint16_t b = 0; b < buffer.getNumBands(); ++b)
-        for (int32_t r = 0; r < scene.getNumRowsInt(); ++r)
-            for (int32_t c = 0; c < scene.getNumColsInt(); ++c)
-                wrong += readBufferSample(buffer, b, uint32_t(c), uint32_t(r)) !=
-                         stage.storedValue(col0 + c, row0 + r, b, scene.getMagnification());
-    return wrong;
+    return countPatternMismatches(buffer, stage, scene);
 }
 
 std::vector<PatternStageCall> stripCalls(const PatternStage& stage)
@@ -473,9 +462,14 @@ TEST(SCIReferenceCountedObjectTest, ManagerHandsOutStagesWithOneReference)
     SCIImageStage* stage = nullptr;
     ASSERT_EQ(manager->createImageStage(1, stage), SC_STATUS_SUCCESS);
     EXPECT_EQ(stage->getWidth(), 11u);
+    EXPECT_EQ(PatternStage::liveInstances(), before + 1);
+    EXPECT_EQ(manager->release(), 0);  // the stage's reference is the caller's
+    EXPECT_EQ(stage->release(), 0);
+    EXPECT_EQ(PatternStage::liveInstances(), before);
+
+    manager = new TwoImageManager;
     EXPECT_EQ(manager->createImageStage(2, stage), SC_STATUS_OUT_OF_RANGE);
     EXPECT_EQ(stage, nullptr);
-    EXPECT_EQ(PatternStage::liveInstances(), before + 1);
     EXPECT_EQ(manager->release(), 0);
 }
 

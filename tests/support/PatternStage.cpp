@@ -1,5 +1,6 @@
 #include "PatternStage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -319,6 +320,20 @@ double readBufferSample(const SCISceneBuffer& buffer, uint16_t band, uint32_t co
     const uint8_t* p = static_cast<const uint8_t*>(buffer.getBandData(band)) +
                        (size_t(row) * buffer.getTotalNumCols() + col) * bps;
     return loadValue(buffer.getPixelProps().getSample(band).getDataType(), p);
+}
+
+size_t countPatternMismatches(const SCISceneBuffer& buffer, const PatternStage& stage, const SCIScene& scene)
+{
+    size_t wrong = 0;
+    const int64_t col0 = scene.getUpperLeftColInt(), row0 = scene.getUpperLeftRowInt();
+    const uint32_t cols = uint32_t(std::max(scene.getNumColsInt(), 0));
+    const uint32_t rows = uint32_t(std::max(scene.getNumRowsInt(), 0));
+    for (uint16_t b = 0; b < buffer.getNumBands(); ++b)
+        for (uint32_t r = 0; r < rows && r < buffer.getNumRows(); ++r)
+            for (uint32_t c = 0; c < cols && c < buffer.getNumCols(); ++c)
+                wrong += readBufferSample(buffer, b, c, r) !=
+                         stage.storedValue(col0 + c, row0 + r, b, scene.getMagnification());
+    return wrong;
 }
 
 SCStatus RecordingProgressDelegate::reportProgress(float fraction)

@@ -156,8 +156,25 @@ private:
     static std::atomic<int> s_liveInstances;
 };
 
+// Releases a reference-counted object when a test's owning pointer goes out of scope:
+// RefPtr<PatternStage> stage(PatternStage::create(config));
+struct ReleaseDeleter {
+    void operator()(SCIReferenceCountedObject* object) const
+    {
+        if (object)
+            object->release();
+    }
+};
+template <class T>
+using RefPtr = std::unique_ptr<T, ReleaseDeleter>;
+
 // Reads sample (col, row) of band in the buffer's window as a double, by the band's type.
 double readBufferSample(const SCISceneBuffer& buffer, uint16_t band, uint32_t col, uint32_t row);
+
+// Number of samples in the buffer's window that differ from what the stage delivers for the
+// scene's whole pixels: window (c, r) is compared with the stage's stored value at
+// (first column + c, first row + r) at the scene's magnification, for every band of the buffer.
+size_t countPatternMismatches(const SCISceneBuffer& buffer, const PatternStage& stage, const SCIScene& scene);
 
 // Records every progress report and fails the call numbered failOnCall (0 = the first) with
 // failStatus; -1 never fails.
