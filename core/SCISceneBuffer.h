@@ -7,6 +7,10 @@
 #include "core/SCIPixel.h"
 #include "core/SCUtilException.h"
 
+class SCIMaskSource;
+class SCIRunMask;
+class SCIScene;
+
 // Planes are band-sequential: plane i is a row-major array of getTotalNumCols() x
 // getTotalNumRows() samples of band i's byte size, so getTotalNumCols() is the row stride in
 // samples. Sample (c, r) of the window in band i lies at
@@ -76,6 +80,29 @@ public:
     // samples of all bands in band order, each of its band's byte size, no gaps. src must hold
     // getNumPixels() x getPixelProps().getNumBytes() bytes. Returns 0.
     [[nodiscard]] SCStatus importDataBIP(const void* src);
+
+    // Merges the src window onto this window in a merge mode (SCIMergeMode, see
+    // core/SCISceneBufferMerge.h) over the overlap of the two windows; only the copied
+    // samples of this window change. refPixel is the no-data pixel (null for none); without
+    // one every mode but 2 and 3 copies everything. magnification sets the fuzzy threshold.
+    // Returns 50016/50017/50018 (nothing copied) for incompatible pixels, 3 for a mode or data
+    // type that needs a scan the merge does not handle, 8 when memory is short. A per-band
+    // mode that fails on a band leaves the bands before it merged.
+    [[nodiscard]] SCStatus merge(int32_t mode, const SCISceneBuffer& src, const SCIPixel* refPixel,
+                                 double magnification);
+    // The same, restricted to the runs that maskSource gives for scene (columns and rows
+    // counted from the windows' corners); the fuzzy threshold comes from the scene's
+    // magnification. A failure of the mask source is returned unchanged.
+    [[nodiscard]] SCStatus mergeWithMask(int32_t mode, const SCISceneBuffer& src, const SCIPixel* refPixel,
+                                         SCIMaskSource& maskSource, const SCIScene& scene);
+    // Copies, for every band, the columns of each row's runs from the src window, within the
+    // overlap of the two windows; runs are clipped to it. 50016/50017/50018 for incompatible
+    // pixels (nothing copied).
+    [[nodiscard]] SCStatus copyFromMasked(const SCISceneBuffer& src, const SCIRunMask& mask);
+    // The same for one band pair. 3 (nothing copied) when a band number lies outside its
+    // pixel or the two bands' data types differ.
+    [[nodiscard]] SCStatus copyBandFromMasked(uint16_t dstBand, const SCISceneBuffer& src, uint16_t srcBand,
+                                              const SCIRunMask& mask);
 
 private:
     void init(uint32_t colOffset, uint32_t rowOffset, void** data);
