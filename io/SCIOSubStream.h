@@ -35,8 +35,10 @@ public:
     // "sc_substream:"
     const char* getID() const override;
 
-    // Shows the parent's bytes [start, end). A previous parent is closed, and deleted when owned.
-    // 1 when end < start (the parent is stored all the same, but not owned).
+    // Shows the parent's bytes [start, end). A previous parent is closed, and deleted when owned
+    // (unless it is the new parent too, which then stays owned). 1 when end < start: the parent
+    // is stored all the same, but this call gives it no ownership. Open without a parent gives
+    // 145003, the other operations their failure values.
     [[nodiscard]] virtual SCStatus initialize(SCIOStreamInf* parent, int64_t start, int64_t end,
                                               bool ownsParent);
 
