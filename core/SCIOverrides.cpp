@@ -39,10 +39,17 @@ SCStatus SCIOverrideMetadataData::setMetadata(const SCIMetadataDatabase* db)
 {
     if (db != nullptr && db == m_metadata)
         return SC_STATUS_SUCCESS;
-    return guardedCopy([&] {
-        auto copy = db ? std::make_unique<SCIMetadataDatabase>(*db) : std::make_unique<SCIMetadataDatabase>();
-        replaceOwned(m_metadata, std::move(copy));
+    SCStatus status = SC_STATUS_SUCCESS;
+    const SCStatus made = guardedCopy([&] {
+        // Filled through addAll rather than the copy constructor, which does not report a
+        // record that could not be copied.
+        auto copy = std::make_unique<SCIMetadataDatabase>();
+        if (db != nullptr)
+            status = copy->addAll(*db);
+        if (status == SC_STATUS_SUCCESS)
+            replaceOwned(m_metadata, std::move(copy));
     });
+    return made != SC_STATUS_SUCCESS ? made : status;
 }
 
 // --- lookup table -----------------------------------------------------------------------------
