@@ -85,6 +85,16 @@ int geoTIFFTagGet(const TIFFDirectory& dir, uint16_t tag, int* count, void** val
     if (bytes != 0) {
         std::memcpy(copy, entry->getValues(), bytes);
     }
+    if (tag == GEOTIFF_TAG_GEO_KEY_DIRECTORY && entry->getCount() >= 4) {
+        // libgeotiff sizes its key table by the header's key count and would read keys past the
+        // values present (uninitialised memory) when a file claims more: it is told only of the
+        // keys that are there, as our own reader counts them.
+        uint16_t* shorts = static_cast<uint16_t*>(copy);
+        const uint32_t present = (entry->getCount() - 4) / 4;
+        if (shorts[3] > present) {
+            shorts[3] = static_cast<uint16_t>(present);
+        }
+    }
     *count = static_cast<int>(entry->getCount());
     *values = copy;
     return 1;
@@ -152,6 +162,10 @@ tagtype_t tagTypeThunk(tiff_t* tif, pinfo_t tag)
     return static_cast<tagtype_t>(geoTIFFTagType(*reinterpret_cast<const TIFFDirectory*>(tif), tag));
 }
 
+// libgeotiff reports malformed keys of hostile files as warnings on stderr; they are ordinary
+// input here, answered with status codes.
+void quietGeoTIFFErrors(GTIF*, int, const char*, ...) {}
+
 // A libgeotiff handle over a directory, freed on every path.
 class GTIFHandle {
 public:
@@ -161,7 +175,7 @@ public:
         methods.get = tagGetThunk;
         methods.set = tagSetThunk;
         methods.type = tagTypeThunk;
-        m_gtif = GTIFNewWithMethods(const_cast<TIFFDirectory*>(&dir), &methods);
+        m_gtif = GTIFNewWithMethodsEx(const_cast<TIFFDirectory*>(&dir), &methods, quietGeoTIFFErrors, nullptr);
     }
     ~GTIFHandle()
     {

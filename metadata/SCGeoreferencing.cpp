@@ -27,7 +27,6 @@ constexpr size_t kCharPrefixLength = sizeof(kCharPrefix) - 1;
 
 // GeoTIFF key ids (GeoTIFF 1.0, 6.2) that the records name.
 constexpr uint16_t kGTModelTypeGeoKey = 1024;
-constexpr uint16_t kGTRasterTypeGeoKey = 1025;
 constexpr uint16_t kProjectedCSTypeGeoKey = 3072;
 constexpr uint16_t kPCSCitationGeoKey = 3073;
 constexpr uint16_t kRasterPixelIsArea = 1;
