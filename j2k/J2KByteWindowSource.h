@@ -8,7 +8,7 @@
 // answers (OPJ_SIZE_T)-1 as OpenJPEG expects.
 //
 // The window keeps its own position and seeks the underlying stream absolutely before a read
-// whenever the stream is not where the window left it, so other users of the same stream
+// whenever the stream is not at that position, so other users of the same stream
 // (another codestream, a metadata read, a close and reopen) in between do no harm. While the
 // underlying stream is closed every read fails (the codec then reports an error), so a closed
 // file is never read.
@@ -55,7 +55,6 @@ public:
 private:
     SCIOStreamInf* m_stream;
     J2KByteWindow m_window;
-    int64_t m_position = 0;       // within the window
-    int64_t m_streamAt = -1;      // where the underlying stream is believed to be; -1 unknown
+    int64_t m_position = 0;  // within the window
     uint64_t m_bytesRead = 0;
 };

@@ -1,0 +1,200 @@
+#include "j2k/J2KCodec.h"
+
+#include <algorithm>
+#include <new>
+
+#include "j2k/J2KCodecCounters.h"
+#include "j2k/J2KStatus.h"
+
+void J2KImageDeleter::operator()(opj_image_t* image) const {
+    if (image != nullptr) opj_image_destroy(image);
+}
+
+J2KCodec::J2KCodec(SCIOStreamInf* stream, const J2KByteWindow& window)
+    : m_window(stream, window) {}
+
+J2KCodec::~J2KCodec() {
+    if (m_header != nullptr) opj_image_destroy(m_header);
+    if (m_codec != nullptr) opj_destroy_codec(m_codec);
+    if (m_stream != nullptr) opj_stream_destroy(m_stream);
+}
+
+SCStatus J2KCodec::create(SCIOStreamInf* stream, const J2KByteWindow& window,
+                          const J2KDecodeSettings& settings, std::unique_ptr<J2KCodec>& out) {
+    try {
+        J2KByteWindow bounded = window;
+        if (settings.maxBytes > 0 && settings.maxBytes < static_cast<uint64_t>(bounded.length))
+            bounded.length = static_cast<int64_t>(settings.maxBytes);
+        std::unique_ptr<J2KCodec> codec(new J2KCodec(stream, bounded));
+        SCStatus status = codec->setUp(settings);
+        if (status != SC_STATUS_SUCCESS) return status;
+        out = std::move(codec);
+        return SC_STATUS_SUCCESS;
+    } catch (const SCUtilException& e) {
+        return e.getStatus();
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
+}
+
+SCStatus J2KCodec::codecFailure() const { return m_messages.raise(); }
+
+SCStatus J2KCodec::setUp(const J2KDecodeSettings& settings) {
+    m_codec = opj_create_decompress(OPJ_CODEC_J2K);
+    if (m_codec == nullptr) return SC_STATUS_NO_MEMORY;
+    countJ2KCodecCreated();
+    m_messages.attach(m_codec);
+
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    parameters.cp_layer = settings.layers;
+    if (!opj_setup_decoder(m_codec, &parameters)) return codecFailure();
+    // OPJ_NUM_THREADS in the environment gives the codec a thread pool; decoding stays on the
+    // caller's thread. Without thread support in the library the call answers false: nothing
+    // to undo then.
+    (void)opj_codec_set_threads(m_codec, 0);
+    // A byte limit cuts the codestream short on purpose: decode what is there.
+    if (settings.maxBytes > 0) opj_decoder_set_strict_mode(m_codec, OPJ_FALSE);
+
+    m_stream = m_window.createStream();
+    if (m_stream == nullptr) return SC_STATUS_NO_MEMORY;
+    if (!opj_read_header(m_stream, m_codec, &m_header) || m_header == nullptr)
+        return codecFailure();
+    return fillInfo();
+}
+
+SCStatus J2KCodec::fillInfo() {
+    const opj_image_t& h = *m_header;
+    if (h.numcomps == 0 || h.comps == nullptr || h.x1 <= h.x0 || h.y1 <= h.y0)
+        return codecFailure();
+    opj_codestream_info_v2_t* cstr = opj_get_cstr_info(m_codec);
+    if (cstr == nullptr) return SC_STATUS_NO_MEMORY;
+    struct Guard {
+        opj_codestream_info_v2_t* p;
+        ~Guard() { opj_destroy_cstr_info(&p); }
+    } guard{cstr};
+
+    J2KCodestreamInfo info;
+    info.x0 = h.x0;
+    info.y0 = h.y0;
+    info.x1 = h.x1;
+    info.y1 = h.y1;
+    info.tileX0 = cstr->tx0;
+    info.tileY0 = cstr->ty0;
+    info.tileWidth = cstr->tdx;
+    info.tileHeight = cstr->tdy;
+    info.tilesAcross = cstr->tw;
+    info.tilesDown = cstr->th;
+    const opj_tile_info_v2_t& tile = cstr->m_default_tile_info;
+    info.numLayers = tile.numlayers;
+    info.progression = (tile.prg >= OPJ_LRCP && tile.prg <= OPJ_CPRL)
+                           ? static_cast<J2KProgression>(tile.prg)
+                           : J2KProgression::LRCP;
+    info.multiComponentTransform = tile.mct != 0;
+
+    info.components.resize(h.numcomps);
+    uint32_t minLevels = UINT32_MAX;
+    for (uint32_t c = 0; c < h.numcomps; ++c) {
+        J2KComponentInfo& comp = info.components[c];
+        const opj_image_comp_t& ic = h.comps[c];
+        comp.depth = ic.prec;
+        comp.isSigned = ic.sgnd != 0;
+        comp.dx = ic.dx == 0 ? 1 : ic.dx;
+        comp.dy = ic.dy == 0 ? 1 : ic.dy;
+        if (tile.tccp_info != nullptr && c < cstr->nbcomps) {
+            const opj_tccp_info_t& tc = tile.tccp_info[c];
+            comp.numResolutions = std::max<uint32_t>(1, tc.numresolutions);
+            comp.reversible = tc.qmfbid == 1;
+            comp.codeBlockWidth = 1u << std::min<uint32_t>(tc.cblkw, 31);
+            comp.codeBlockHeight = 1u << std::min<uint32_t>(tc.cblkh, 31);
+            comp.usePrecincts = (tc.csty & 0x01) != 0;
+            uint32_t n = std::min<uint32_t>(comp.numResolutions, OPJ_J2K_MAXRLVLS);
+            comp.precinctWidth.resize(n);
+            comp.precinctHeight.resize(n);
+            for (uint32_t r = 0; r < n; ++r) {
+                comp.precinctWidth[r] = 1u << std::min<uint32_t>(tc.prcw[r], 31);
+                comp.precinctHeight[r] = 1u << std::min<uint32_t>(tc.prch[r], 31);
+            }
+        }
+        minLevels = std::min(minLevels, comp.numResolutions - 1);
+    }
+    info.minLevels = minLevels;
+    for (uint32_t c = 0; c < h.numcomps; ++c) info.components[c].area = info.getComponentArea(c, 0);
+    m_info = std::move(info);
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus J2KCodec::setComponents(const std::vector<uint32_t>& components) {
+    for (size_t i = 0; i < components.size(); ++i) {
+        if (components[i] >= m_info.getNumComponents()) return SC_STATUS_OUT_OF_RANGE;
+        if (i > 0 && components[i] <= components[i - 1]) return SC_STATUS_OUT_OF_RANGE;
+    }
+    if (components.size() == m_info.getNumComponents()) {
+        m_components.clear();
+    } else {
+        m_components = components;
+    }
+    if (!m_components.empty() &&
+        !opj_set_decoded_components(m_codec, static_cast<OPJ_UINT32>(m_components.size()),
+                                    m_components.data(), OPJ_FALSE))
+        return codecFailure();
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus J2KCodec::setLevel(uint32_t level) {
+    if (level > m_info.minLevels) return SC_STATUS_OUT_OF_RANGE;
+    if (!opj_set_decoded_resolution_factor(m_codec, level)) return codecFailure();
+    m_level = level;
+    return SC_STATUS_SUCCESS;
+}
+
+namespace {
+// An image with the header's geometry and no sample buffers, for OpenJPEG to decode into.
+opj_image_t* blankImage(const opj_image_t& header) {
+    std::vector<opj_image_cmptparm_t> parms(header.numcomps);
+    for (uint32_t c = 0; c < header.numcomps; ++c) {
+        const opj_image_comp_t& ic = header.comps[c];
+        opj_image_cmptparm_t& p = parms[c];
+        p.dx = ic.dx;
+        p.dy = ic.dy;
+        p.w = ic.w;
+        p.h = ic.h;
+        p.x0 = ic.x0;
+        p.y0 = ic.y0;
+        p.prec = ic.prec;
+        p.bpp = ic.prec;
+        p.sgnd = ic.sgnd;
+    }
+    opj_image_t* image = opj_image_tile_create(header.numcomps, parms.data(), header.color_space);
+    if (image == nullptr) return nullptr;
+    image->x0 = header.x0;
+    image->y0 = header.y0;
+    image->x1 = header.x1;
+    image->y1 = header.y1;
+    return image;
+}
+}  // namespace
+
+SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                              J2KImagePtr& image) {
+    J2KImagePtr out(blankImage(*m_header));
+    if (!out) return SC_STATUS_NO_MEMORY;
+    if (!opj_set_decode_area(m_codec, out.get(), static_cast<OPJ_INT32>(x0),
+                             static_cast<OPJ_INT32>(y0), static_cast<OPJ_INT32>(x1),
+                             static_cast<OPJ_INT32>(y1)))
+        return codecFailure();
+    countJ2KDecodeCall();
+    if (!opj_decode(m_codec, m_stream, out.get())) return codecFailure();
+    image = std::move(out);
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus J2KCodec::decodeTile(uint32_t tile, J2KImagePtr& image) {
+    if (tile >= m_info.getNumTiles()) return SC_STATUS_OUT_OF_RANGE;
+    J2KImagePtr out(blankImage(*m_header));
+    if (!out) return SC_STATUS_NO_MEMORY;
+    countJ2KDecodeCall();
+    if (!opj_get_decoded_tile(m_codec, m_stream, out.get(), tile)) return codecFailure();
+    image = std::move(out);
+    return SC_STATUS_SUCCESS;
+}

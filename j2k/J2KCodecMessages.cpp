@@ -1,0 +1,55 @@
+#include "j2k/J2KCodecMessages.h"
+
+#include <openjpeg.h>
+
+#include "j2k/J2KStatus.h"
+
+#if __has_include("core/SCStatusStrings.h")
+#include "core/SCStatusStrings.h"
+#define J2K_HAVE_STATUS_DATA 1
+#endif
+
+J2KCodecMessages::J2KCodecMessages() : m_errorText("E"), m_warningText("W") {}
+
+void J2KCodecMessages::attach(opj_codec_t* codec) {
+    opj_set_error_handler(codec, &J2KCodecMessages::onError, this);
+    opj_set_warning_handler(codec, &J2KCodecMessages::onWarning, this);
+    opj_set_info_handler(codec, &J2KCodecMessages::onInfo, this);
+}
+
+SCStatus J2KCodecMessages::raise() const {
+#ifdef J2K_HAVE_STATUS_DATA
+    beginStatusData(SC_STATUS_JP2_CODEC);
+    pushStatusDataString(m_errorText.c_str());
+    commitStatusData();
+#endif
+    return SC_STATUS_JP2_CODEC;
+}
+
+void J2KCodecMessages::append(std::string& to, const char* text) noexcept {
+    if (text == nullptr) return;
+    try {
+        size_t room = to.size() < kMaxTextLength ? kMaxTextLength - to.size() : 0;
+        size_t n = 0;
+        while (n < room && text[n] != '\0') ++n;
+        to.append(text, n);
+    } catch (...) {
+        // Out of memory inside a C callback: the text is dropped, the failure itself is still
+        // reported by the call's result.
+    }
+}
+
+void J2KCodecMessages::onError(const char* text, void* user) noexcept {
+    auto* self = static_cast<J2KCodecMessages*>(user);
+    if (self == nullptr) return;
+    ++self->m_errorCount;
+    append(self->m_errorText, text);
+}
+
+void J2KCodecMessages::onWarning(const char* text, void* user) noexcept {
+    auto* self = static_cast<J2KCodecMessages*>(user);
+    if (self == nullptr) return;
+    append(self->m_warningText, text);
+}
+
+void J2KCodecMessages::onInfo(const char*, void*) noexcept {}
