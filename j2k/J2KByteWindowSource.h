@@ -17,6 +17,7 @@
 // stream made by createStream() is destroyed by the caller with opj_stream_destroy before the
 // window goes away.
 
+#include <cstddef>
 #include <cstdint>
 
 class SCIOStreamInf;
@@ -44,6 +45,7 @@ public:
     opj_stream_t* createStream();
 
     const J2KByteWindow& getWindow() const { return m_window; }
+    SCIOStreamInf* getStream() const { return m_stream; }
     // Bytes delivered to OpenJPEG so far.
     uint64_t getBytesRead() const { return m_bytesRead; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "io/SCIOStreamInf.h"
 #include "j2k/J2KCodecCounters.h"
 #include "j2k/J2KStatus.h"
 
@@ -108,20 +109,76 @@ SCStatus J2KCodec::fillInfo() {
             comp.codeBlockWidth = 1u << std::min<uint32_t>(tc.cblkw, 31);
             comp.codeBlockHeight = 1u << std::min<uint32_t>(tc.cblkh, 31);
             comp.usePrecincts = (tc.csty & 0x01) != 0;
-            uint32_t n = std::min<uint32_t>(comp.numResolutions, OPJ_J2K_MAXRLVLS);
-            comp.precinctWidth.resize(n);
-            comp.precinctHeight.resize(n);
-            for (uint32_t r = 0; r < n; ++r) {
-                comp.precinctWidth[r] = 1u << std::min<uint32_t>(tc.prcw[r], 31);
-                comp.precinctHeight[r] = 1u << std::min<uint32_t>(tc.prch[r], 31);
-            }
+            // Maximal precincts (2^15, ISO/IEC 15444-1 A.6.1) unless the COD/COC segments give
+            // sizes; OpenJPEG's summary copies those only in part, so they are read from the
+            // segments themselves below.
         }
+        comp.precinctWidth.assign(comp.numResolutions, 1u << 15);
+        comp.precinctHeight.assign(comp.numResolutions, 1u << 15);
         minLevels = std::min(minLevels, comp.numResolutions - 1);
     }
     info.minLevels = minLevels;
+    readPrecinctSizes(info);
     for (uint32_t c = 0; c < h.numcomps; ++c) info.components[c].area = info.getComponentArea(c, 0);
     m_info = std::move(info);
     return SC_STATUS_SUCCESS;
+}
+
+namespace {
+uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+
+// Precinct sizes of one SPcod/SPcoc field set: levels (byte 0), ..., then with explicit
+// precincts one byte per resolution from the lowest, PPx in the low and PPy in the high nibble.
+void applyPrecincts(const std::vector<uint8_t>& seg, size_t at, bool explicitSizes,
+                    J2KComponentInfo& comp) {
+    if (!explicitSizes || at + 5 > seg.size()) return;
+    size_t n = size_t(seg[at]) + 1;
+    if (at + 5 + n > seg.size() || n != comp.numResolutions) return;
+    for (size_t r = 0; r < n; ++r) {
+        comp.precinctWidth[r] = 1u << (seg[at + 5 + r] & 0x0F);
+        comp.precinctHeight[r] = 1u << (seg[at + 5 + r] >> 4);
+    }
+}
+}  // namespace
+
+void J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
+    // Walks the main header's marker segments (ISO/IEC 15444-1 A.2) from after SOC to the first
+    // SOT. OpenJPEG has validated them already; anything unexpected just stops the walk.
+    SCIOStreamInf* stream = m_window.getStream();
+    const J2KByteWindow& w = m_window.getWindow();
+    if (stream == nullptr || !stream->isOpen()) return;
+    const uint32_t n = info.getNumComponents();
+    std::vector<bool> fromCoc(n, false);
+    int64_t pos = 2;
+    for (int guard = 0; guard < 65536 && pos + 4 <= w.length; ++guard) {
+        uint8_t head[4];
+        if (stream->seek(w.offset + pos, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
+            stream->read(head, 4) != 4)
+            return;
+        uint32_t marker = be16(head), length = be16(head + 2);
+        if (marker == 0xFF90 || marker == 0xFFD9 || length < 2) return;
+        if (marker == 0xFF52 || marker == 0xFF53) {
+            std::vector<uint8_t> seg(length - 2);
+            if (pos + 2 + length > w.length ||
+                stream->read(seg.data(), uint32_t(seg.size())) != seg.size())
+                return;
+            if (marker == 0xFF52 && !seg.empty()) {
+                for (uint32_t c = 0; c < n; ++c)
+                    if (!fromCoc[c]) applyPrecincts(seg, 5, (seg[0] & 1) != 0, info.components[c]);
+            } else if (marker == 0xFF53) {
+                size_t idx = n < 257 ? 1 : 2;
+                if (seg.size() < idx + 1) return;
+                uint32_t c = idx == 1 ? seg[0] : be16(seg.data());
+                if (c < n) {
+                    fromCoc[c] = true;
+                    info.components[c].precinctWidth.assign(info.components[c].numResolutions, 1u << 15);
+                    info.components[c].precinctHeight.assign(info.components[c].numResolutions, 1u << 15);
+                    applyPrecincts(seg, idx + 1, (seg[idx] & 1) != 0, info.components[c]);
+                }
+            }
+        }
+        pos += 2 + int64_t(length);
+    }
 }
 
 SCStatus J2KCodec::setComponents(const std::vector<uint32_t>& components) {
@@ -162,7 +219,6 @@ opj_image_t* blankImage(const opj_image_t& header) {
         p.x0 = ic.x0;
         p.y0 = ic.y0;
         p.prec = ic.prec;
-        p.bpp = ic.prec;
         p.sgnd = ic.sgnd;
     }
     opj_image_t* image = opj_image_tile_create(header.numcomps, parms.data(), header.color_space);

@@ -81,6 +81,7 @@ private:
     J2KCodec(SCIOStreamInf* stream, const J2KByteWindow& window);
     SCStatus setUp(const J2KDecodeSettings& settings);
     SCStatus fillInfo();
+    void readPrecinctSizes(J2KCodestreamInfo& info);
     SCStatus codecFailure() const;
 
     J2KCodecMessages m_messages;

@@ -67,7 +67,6 @@ struct J2KFileStructure {
     std::vector<uint32_t> compatibility;
     bool isJPX = false;  // "jpx " is the brand or among the compatible brands
 
-    std::vector<J2KBoxHeader> topLevelBoxes;   // every top-level box, in file order
     std::vector<J2KByteWindow> codestreams;    // contents of each "jp2c", in file order
     J2KImageHeader imageHeader;                // "ihdr" of "jp2h"
     J2KColourDescription layer0;
@@ -75,7 +74,7 @@ struct J2KFileStructure {
 
 // Reads the structure of the file in stream (open, length fileLength). 0; 50952 when the file
 // is not of the JP2 family (no signature box first, no "ftyp" box second, neither the JP2 nor
-// the JPX brand, or a top-level box of invalid length); 50910 for a header box that does not
-// read; 1 when the file holds no codestream.
+// the JPX brand, a top-level box or a header box that does not read); 1 when the file holds no
+// codestream.
 [[nodiscard]] SCStatus readJ2KFileStructure(SCIOStreamInf& stream, int64_t fileLength,
                                             J2KFileStructure& out);

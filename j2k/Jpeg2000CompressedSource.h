@@ -54,9 +54,9 @@ public:
 
     // Measured on first use: reopen, measure, close; later calls give the kept value.
     int64_t getSize() override;
-    // 0 when the stream is open. Otherwise opens it (its status when that fails, 50951 when it
-    // gives 0 but the stream is still not open) and seeks to the position remembered at the
-    // last close (the seek's status).
+    // 0 when the stream is open. Otherwise opens it and seeks to the position remembered at
+    // the last close. 50951 when the open fails, leaves the stream closed or the seek fails (the
+    // stream is then closed again): a failed reopen is never followed by reads.
     [[nodiscard]] SCStatus reopen() override;
     // 0 with keep-open or when the stream is not open; otherwise remembers the position and
     // closes the stream (the close's status).

@@ -107,6 +107,8 @@ protected:
     Jpeg2000ReaderSource();
     // The common part of the set-up over an open, detected image stream.
     [[nodiscard]] SCStatus setUp(SCIOStreamInf* stream, Jpeg2000Kind kind, int64_t length);
+    // Frees every codec (before the stream they read goes away).
+    void releaseCodestreams();
 
     SCIOStreamInf* m_worldStream = nullptr;  // not owned here
 
