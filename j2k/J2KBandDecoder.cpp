@@ -117,7 +117,11 @@ void J2KBandDecoder::end() {
 
 SCStatus J2KBandDecoder::newCodec(std::unique_ptr<J2KCodec>& out) {
     std::unique_ptr<J2KCodec> codec;
-    SCStatus status = J2KCodec::create(m_stream, m_window, m_request.settings, codec);
+    J2KDecodeSettings settings = m_request.settings;
+    // A band codec of a tiled codestream walks the tile-part headers before its band, skipping
+    // their data; a small read-ahead keeps those skips from reading the data anyway.
+    if (settings.bufferSize == 0 && m_tiled) settings.bufferSize = J2KByteWindowSource::kSmallBufferSize;
+    SCStatus status = J2KCodec::create(m_stream, m_window, settings, codec);
     if (status != SC_STATUS_SUCCESS) return status;
     status = codec->setComponents(m_decoded);
     if (status == SC_STATUS_SUCCESS) status = codec->setLevel(m_request.level);

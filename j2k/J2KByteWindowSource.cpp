@@ -13,8 +13,8 @@ J2KByteWindowSource::J2KByteWindowSource(SCIOStreamInf* stream, const J2KByteWin
     if (m_window.length < 0) m_window.length = 0;
 }
 
-opj_stream_t* J2KByteWindowSource::createStream() {
-    opj_stream_t* s = opj_stream_create(kBufferSize, OPJ_TRUE);
+opj_stream_t* J2KByteWindowSource::createStream(uint32_t bufferSize) {
+    opj_stream_t* s = opj_stream_create(bufferSize == 0 ? kDefaultBufferSize : bufferSize, OPJ_TRUE);
     if (s == nullptr) return nullptr;
     m_position = 0;
     opj_stream_set_user_data(s, this, nullptr);

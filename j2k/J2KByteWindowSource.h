@@ -31,18 +31,21 @@ struct J2KByteWindow {
 class J2KByteWindowSource {
 public:
     // OpenJPEG's internal read-ahead buffer. Small reads (marker segments) fill one buffer;
-    // reads of a whole tile-part go straight into OpenJPEG's memory. A small buffer keeps the
-    // bytes read over a skipped tile-part close to the tile-part header.
-    static constexpr uint32_t kBufferSize = 16384;
+    // reads of a whole tile-part larger than the buffer go straight into OpenJPEG's memory.
+    // A small buffer keeps the bytes read over a skipped tile-part close to the size of its
+    // header; a large one saves calls when everything is read anyway.
+    static constexpr uint32_t kDefaultBufferSize = 65536;
+    static constexpr uint32_t kSmallBufferSize = 256;
 
     J2KByteWindowSource(SCIOStreamInf* stream, const J2KByteWindow& window);
 
     J2KByteWindowSource(const J2KByteWindowSource&) = delete;
     J2KByteWindowSource& operator=(const J2KByteWindowSource&) = delete;
 
-    // A new OpenJPEG input stream over the window, positioned at 0; null when OpenJPEG cannot
-    // allocate one. The caller destroys it with opj_stream_destroy.
-    opj_stream_t* createStream();
+    // A new OpenJPEG input stream over the window with a read-ahead buffer of bufferSize
+    // bytes, positioned at 0; null when OpenJPEG cannot allocate one. The caller destroys it
+    // with opj_stream_destroy.
+    opj_stream_t* createStream(uint32_t bufferSize = kDefaultBufferSize);
 
     const J2KByteWindow& getWindow() const { return m_window; }
     SCIOStreamInf* getStream() const { return m_stream; }

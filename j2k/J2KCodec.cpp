@@ -57,7 +57,7 @@ SCStatus J2KCodec::setUp(const J2KDecodeSettings& settings) {
     // A byte limit cuts the codestream short on purpose: decode what is there.
     if (settings.maxBytes > 0) opj_decoder_set_strict_mode(m_codec, OPJ_FALSE);
 
-    m_stream = m_window.createStream();
+    m_stream = m_window.createStream(settings.bufferSize);
     if (m_stream == nullptr) return SC_STATUS_NO_MEMORY;
     if (!opj_read_header(m_stream, m_codec, &m_header) || m_header == nullptr)
         return codecFailure();

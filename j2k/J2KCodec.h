@@ -31,6 +31,8 @@ struct J2KDecodeSettings {
     // Upper bound on the compressed bytes used (a rate limit); 0 for none. A bounded codestream
     // is decoded as far as its bytes go (OpenJPEG's non-strict mode).
     uint64_t maxBytes = 0;
+    // OpenJPEG's read-ahead buffer in bytes (J2KByteWindowSource); 0 for the default.
+    uint32_t bufferSize = 0;
 };
 
 // Owns an opj_image_t.

@@ -62,6 +62,7 @@ raw grey12.raw 61 47 1 12 u
 raw s8.raw 53 41 1 8 s
 raw four.raw 40 30 4 8 u
 raw sub.raw 48 40 3 8 u "1x1:2x2:2x2"
+raw rgb128.raw 128 96 3 8 u
 
 # One tile, 5/3, 3 levels, three layers.
 enc rgb-single.j2k rgb.raw 67,45,3,8,u -n 4 -r 40,20,10
@@ -69,6 +70,8 @@ ref rgb-single.j2k 0; ref rgb-single.j2k 1; ref rgb-single.j2k 3
 # Tiled, odd origin and tile offset, 9/7, RPCL, precincts.
 enc rgb-tiled.j2k rgb100.raw 100,90,3,8,u -t 32,24 -d 5,3 -T 2,1 -I -n 3 -p RPCL -c [64,64],[32,32] -r 30,10
 ref rgb-tiled.j2k 0; ref rgb-tiled.j2k 1; ref rgb-tiled.j2k 2
+# Tiled and lossless, tiles of about a kilobyte: for the bytes-read guard.
+enc rgb-tiles-lossless.j2k rgb128.raw 128,96,3,8,u -t 32,32 -n 3
 # 12-bit grey, 5 levels.
 enc grey12.j2k grey12.raw 61,47,1,12,u -n 5
 ref grey12.j2k 0

@@ -66,7 +66,7 @@ size_t countThreads() {
 }  // namespace
 
 TEST(J2KCodec, HeaderDescriptionMatchesOpjDump) {
-    for (const char* name : {"rgb-single", "rgb-tiled", "grey12", "signed8", "four", "sub420"}) {
+    for (const char* name : {"rgb-single", "rgb-tiled", "rgb-tiles-lossless", "grey12", "signed8", "four", "sub420"}) {
         SCOPED_TRACE(name);
         OpenedCodec o = openCodec(readJ2KTestFile(std::string(name) + ".j2k"));
         ASSERT_EQ(o.status, 0u);
