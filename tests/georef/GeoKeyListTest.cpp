@@ -130,6 +130,15 @@ TEST(GeoKeyList, KeyDirectoryRoundTrip)
     ASSERT_EQ(back.readFromTIFF(dir), SC_STATUS_SUCCESS);
     expectSameKeys(keys, back);
 
+    // Indexes into tag 34736 are SHORTs: values starting beyond 65535 cannot be written.
+    GeoKeyList large;
+    const std::vector<double> many(65535, 1.0);
+    for (uint16_t id : {3000, 3001, 3002}) {
+        ASSERT_EQ(large.insert(id, GEOKEY_TYPE_DOUBLE, 65535, many.data()), SC_STATUS_SUCCESS);
+    }
+    TIFFDirectory tooLarge;
+    EXPECT_EQ(large.writeToTIFF(tooLarge), SC_STATUS_FAILURE);
+
     // An empty list writes nothing.
     TIFFDirectory empty;
     ASSERT_EQ(GeoKeyList().writeToTIFF(empty), SC_STATUS_SUCCESS);
