@@ -108,6 +108,45 @@ void expectNear(const std::vector<double>& actual, const std::vector<double>& ex
     }
 }
 
+// The records of db hold exactly the keys that listgeo reports.
+void expectKeysOfListgeo(const SCIMetadataDatabase& db, const ListgeoReport& listgeo)
+{
+    // Keys: one "GEOTIFF_NUM::" record each, a "GEOTIFF_CHAR::" record per one-value SHORT.
+    EXPECT_EQ(countRecords(db, "GEOTIFF_NUM::"), listgeo.keys.size());
+    for (const ListgeoKey& key : listgeo.keys) {
+        SCOPED_TRACE(key.name);
+        const SCIMetadataEntry* record = numRecord(db, key.name);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->isVector());
+        if (key.type == "Short") {
+            EXPECT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_UINT16);
+            EXPECT_EQ(record->getNumElements(), uint64_t(key.count));
+            const char* valueName = nullptr;
+            ASSERT_EQ(SCIMetadataReadAccessor(db).getASCII(("GEOTIFF_CHAR::" + key.name).c_str(), valueName),
+                      SC_STATUS_SUCCESS);
+            EXPECT_EQ(valueName, key.value);
+        } else if (key.type == "Double") {
+            ASSERT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_FLOAT64);
+            std::istringstream numbers(key.value);
+            std::vector<double> expected;
+            double v;
+            while (numbers >> v) {
+                expected.push_back(v);
+            }
+            const double* data = static_cast<const double*>(record->getData());
+            // listgeo prints 15 significant digits.
+            ASSERT_EQ(record->getNumElements(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_NEAR(data[i], expected[i], 1e-13 * std::max(1.0, std::fabs(expected[i])));
+            }
+        } else {
+            ASSERT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_ASCII);
+            EXPECT_EQ(record->getTexts()[0], key.value);
+            EXPECT_EQ(std::strlen(record->getTexts()[0]) + 1, size_t(key.count));
+        }
+    }
+}
+
 struct Fixture {
     const char* name;
     bool rotated;
@@ -135,40 +174,7 @@ TEST(GeoTIFFToMetadata, GDALFilesGiveTheKeysOfListgeoAndTheGeotransformOfGdalinf
         SCIMetadataDatabase db;
         ASSERT_EQ(geoTIFFToMetadata(*dir, db), SC_STATUS_SUCCESS);
 
-        // Keys: one "GEOTIFF_NUM::" record each, a "GEOTIFF_CHAR::" record per one-value SHORT.
-        EXPECT_EQ(countRecords(db, "GEOTIFF_NUM::"), listgeo.keys.size());
-        for (const ListgeoKey& key : listgeo.keys) {
-            SCOPED_TRACE(key.name);
-            const SCIMetadataEntry* record = numRecord(db, key.name);
-            ASSERT_NE(record, nullptr);
-            ASSERT_TRUE(record->isVector());
-            if (key.type == "Short") {
-                EXPECT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_UINT16);
-                EXPECT_EQ(record->getNumElements(), uint64_t(key.count));
-                const char* valueName = nullptr;
-                ASSERT_EQ(SCIMetadataReadAccessor(db).getASCII(("GEOTIFF_CHAR::" + key.name).c_str(), valueName),
-                          SC_STATUS_SUCCESS);
-                EXPECT_EQ(valueName, key.value);
-            } else if (key.type == "Double") {
-                ASSERT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_FLOAT64);
-                std::istringstream numbers(key.value);
-                std::vector<double> expected;
-                double v;
-                while (numbers >> v) {
-                    expected.push_back(v);
-                }
-                const double* data = static_cast<const double*>(record->getData());
-                // listgeo prints 15 significant digits.
-                ASSERT_EQ(record->getNumElements(), expected.size());
-                for (size_t i = 0; i < expected.size(); ++i) {
-                    EXPECT_NEAR(data[i], expected[i], 1e-13 * std::max(1.0, std::fabs(expected[i])));
-                }
-            } else {
-                ASSERT_EQ(record->getDataType(), SCI_METADATA_DATATYPE_ASCII);
-                EXPECT_EQ(record->getTexts()[0], key.value);
-                EXPECT_EQ(std::strlen(record->getTexts()[0]) + 1, size_t(key.count));
-            }
-        }
+        expectKeysOfListgeo(db, listgeo);
 
         // The coordinate names the centre of pixel (0, 0); gdalinfo's geotransform its corner.
         SCIGeoCoord coord;
@@ -186,6 +192,34 @@ TEST(GeoTIFFToMetadata, GDALFilesGiveTheKeysOfListgeoAndTheGeotransformOfGdalinf
         ASSERT_FALSE(theirs.empty());
         EXPECT_TRUE(OSRIsSame(parseWKT(coord.getWKT()).get(), parseWKT(theirs.c_str()).get()))
             << coord.getWKT() << "\n----\n" << theirs;
+    }
+}
+
+TEST(GeoTIFFToMetadata, TIFFDirectoryFixturesGiveTheirKeysAndModelTags)
+{
+    // Big-endian files of the TIFF-directory tests: a north-up area raster, and a rotated
+    // point raster whose transformation names pixel centres already.
+    const struct {
+        const char* name;
+        std::vector<double> coord; // x, y, xRes, yRes, xRot, yRot
+    } cases[] = {
+        {"utm11-big", {440720 + 30, 3751320 - 30, 60, -60, 0, 0}},
+        {"rotated-point-big", {1006.75, 1994.5, 10, -10, 2.5, -1.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = std::string(SARVO_TEST_DATA_DIR) + "/metadata/" + c.name;
+        const ListgeoReport listgeo = parseListgeo(readTextFile(base + ".listgeo.txt"));
+        ASSERT_FALSE(listgeo.keys.empty());
+        std::unique_ptr<TIFFDirectory> dir = readDirectory(base + ".tif");
+        SCIMetadataDatabase db;
+        ASSERT_EQ(geoTIFFToMetadata(*dir, db), SC_STATUS_SUCCESS);
+        expectKeysOfListgeo(db, listgeo);
+        SCIGeoCoord coord;
+        ASSERT_EQ(SCIMetadataReadAccessor(db).getGeoCoord(coord), SC_STATUS_SUCCESS);
+        expectNear({coord.getX(), coord.getY(), coord.getXRes(), coord.getYRes(), coord.getXRot(), coord.getYRot()},
+                   c.coord);
+        EXPECT_NE(coord.getWKT(), nullptr);
     }
 }
 
