@@ -98,7 +98,14 @@ for b in range(3):
     band = ds.GetRasterBand(b + 1)
     band.WriteRaster(0, 0, 37, 29, bytes(((x * 3 + y * 5 + b * 60) & 255) for y in range(29) for x in range(37)))
 ds = None
+# RGB with an alpha band: GDAL writes a channel definition box with a shared opacity channel.
+ds = gdal.GetDriverByName("GTiff").Create("rgba.tif", 21, 17, 4, gdal.GDT_Byte)
+for b in range(4):
+    ds.GetRasterBand(b + 1).WriteRaster(0, 0, 21, 17, bytes(((x * 5 + y * 3 + b * 50) & 255) for y in range(17) for x in range(21)))
+ds.GetRasterBand(4).SetColorInterpretation(gdal.GCI_AlphaBand)
+ds = None
 PY
+gdal_translate -q -of JP2OpenJPEG -co QUALITY=100 -co REVERSIBLE=YES -co ALPHA=YES rgba.tif "$out/rgba.jp2"
 gdal_translate -q -of JP2OpenJPEG -co QUALITY=100 -co REVERSIBLE=YES geo.tif "$out/geo-before.jp2"
 gdal_translate -q -of JP2OpenJPEG -co QUALITY=100 -co REVERSIBLE=YES -co GEOBOXES_AFTER_JP2C=YES \
   geo.tif "$out/geo-after.jp2"
