@@ -1,0 +1,148 @@
+#include "j2k/Jpeg2000ReaderManager.h"
+
+#include <new>
+
+#include "j2k/J2KStatus.h"
+#include "j2k/J2KUUIDMetadata.h"
+#include "j2k/JPCReader.h"
+#include "j2k/Jpeg2000ReaderSource.h"
+#include "metadata/SCIMetadataDatabase.h"
+
+namespace {
+
+template <typename Body>
+SCStatus guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const SCUtilException& e) {
+        return e.getStatus();
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    } catch (...) {
+        return SC_STATUS_JP2_INTERNAL;
+    }
+}
+
+} // namespace
+
+Jpeg2000ReaderManager* Jpeg2000ReaderManager::create()
+{
+    return new (std::nothrow) Jpeg2000ReaderManager();
+}
+
+Jpeg2000ReaderManager::Jpeg2000ReaderManager() = default;
+
+Jpeg2000ReaderManager::~Jpeg2000ReaderManager()
+{
+    if (m_ownsSource)
+        delete m_source;
+}
+
+SCStatus Jpeg2000ReaderManager::initialize(Jpeg2000ReaderSource* source, bool ownsSource)
+{
+    if (m_ownsSource && m_source != source)
+        delete m_source;
+    m_source = source;
+    m_ownsSource = ownsSource && source != nullptr;
+    if (source == nullptr)
+        return SC_STATUS_JP2_INTERNAL;
+    setNumImages(source->getNumCodestreams());
+    return guarded([&] { return buildCodestreamTable(); });
+}
+
+SCStatus Jpeg2000ReaderManager::buildCodestreamTable()
+{
+    const uint32_t n = getNumImages();
+    m_options.assign(n, CodestreamOptions());
+    m_summaries.assign(n, CodestreamSummary());
+    for (uint32_t j = 0; j < n; ++j) {
+        JPCReader* reader = nullptr;
+        SCStatus status = createJPCReader(int(j), reader);
+        if (status == SC_STATUS_SUCCESS) {
+            CodestreamSummary& s = m_summaries[j];
+            s.width = reader->getWidth();
+            s.height = reader->getHeight();
+            s.numBands = reader->getNumBands();
+            s.dataType = reader->getDataType();
+            s.colorSpace = reader->getColorSpace();
+            s.geoCoord = reader->getGeoCoord();
+        }
+        if (reader != nullptr)
+            reader->release();
+        if (status != SC_STATUS_SUCCESS)
+            return status;
+    }
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus Jpeg2000ReaderManager::setCodestreamOptions(int i, bool isPersistent, float rate,
+                                                     int32_t component)
+{
+    if (i < 0 || size_t(i) >= m_options.size())
+        return SC_STATUS_JP2_INVALID_CODESTREAM;
+    m_options[size_t(i)] = CodestreamOptions{isPersistent, rate, component};
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus Jpeg2000ReaderManager::createJPCReader(int i, JPCReader*& out)
+{
+    out = nullptr;
+    if (m_source == nullptr || i < 0 || size_t(i) >= m_options.size())
+        return SC_STATUS_JP2_INVALID_CODESTREAM;
+    return guarded([&]() -> SCStatus {
+        SCIMetadataDatabase metadata;
+        if (m_source->getNumBoxes() > 0) {
+            // A box that does not read leaves its records out; it fails nothing.
+            (void)readClassicalMetadataBox(metadata);
+            (void)readMSIGBox(metadata);
+            (void)readGeoJP2Box(metadata);
+        }
+        out = JPCReader::create();
+        if (out == nullptr)
+            return SC_STATUS_NO_MEMORY;
+        const CodestreamOptions& o = m_options[size_t(i)];
+        return out->initialize(this, m_source, i, o.isPersistent, o.rate, o.component, metadata);
+    });
+}
+
+SCStatus Jpeg2000ReaderManager::createImageStage(uint32_t index, SCIImageStage*& stage)
+{
+    stage = nullptr;
+    if (index >= m_options.size())
+        return SC_STATUS_JP2_INVALID_CODESTREAM;
+    JPCReader* reader = nullptr;
+    const SCStatus status = createJPCReader(int(index), reader);
+    if (status != SC_STATUS_SUCCESS) {
+        if (reader != nullptr)
+            reader->release();
+        return status;
+    }
+    stage = reader;
+    return SC_STATUS_SUCCESS;
+}
+
+const Jpeg2000ReaderManager::CodestreamSummary* Jpeg2000ReaderManager::getSummary(uint32_t i) const
+{
+    return i < m_summaries.size() ? &m_summaries[i] : nullptr;
+}
+
+const Jpeg2000ReaderManager::CodestreamOptions* Jpeg2000ReaderManager::getOptions(uint32_t i) const
+{
+    return i < m_options.size() ? &m_options[i] : nullptr;
+}
+
+SCStatus Jpeg2000ReaderManager::readClassicalMetadataBox(SCIMetadataDatabase& db)
+{
+    return m_source ? ::readClassicalMetadataBox(*m_source, db) : SC_STATUS_SUCCESS;
+}
+
+SCStatus Jpeg2000ReaderManager::readMSIGBox(SCIMetadataDatabase& db)
+{
+    return m_source ? ::readMSIGBox(*m_source, db) : SC_STATUS_SUCCESS;
+}
+
+SCStatus Jpeg2000ReaderManager::readGeoJP2Box(SCIMetadataDatabase& db)
+{
+    return m_source ? ::readGeoJP2Box(*m_source, db) : SC_STATUS_SUCCESS;
+}
