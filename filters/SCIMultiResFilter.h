@@ -117,8 +117,9 @@ private:
     [[nodiscard]] SCStatus fetchInputStrip(std::unique_ptr<SourceStrip>& strip);
     [[nodiscard]] SCStatus decodeSlidingPair(SCISceneBuffer& buffer, int32_t cols, int32_t rows);
     [[nodiscard]] SCStatus decodeRows(SCISceneBuffer& buffer, int32_t cols, int32_t rows);
-    // The input scene of one output row at sourceRow, for mode 3.
-    SCIScene rowSourceScene(double sourceRow) const;
+    // The input scene of one output row sampled at sourceRow, for mode 3. A row beyond the
+    // input's last row is moved onto it (sourceRow is updated), which samples the same.
+    SCIScene rowSourceScene(double& sourceRow) const;
 
     double m_xScale = 0;
     double m_yScale = 0;
