@@ -339,7 +339,10 @@ SCStatus SCIMultiResFilter::decodeSlidingPair(SCISceneBuffer& buffer, int32_t co
             m_sourceRow += double(k) * m_yFactor;
         }
 
-        if (m_second->scene.getUpperLeftRow() + firstOffset < m_sourceRow && !inputDone) {
+        // Move on once the first row the kernel needs at the next sample lies in second, so the
+        // rows of first are no longer needed (for bicubic that is one row later than
+        // second.y - 1 < sourceRow, which would drop a row the kernel still reads).
+        if (!inputDone && std::floor(m_sourceRow) + firstOffset >= m_second->scene.getUpperLeftRow()) {
             std::swap(m_first, m_second);
             const SCStatus status = fetchInputStrip(m_second);
             if (status != SC_STATUS_SUCCESS)
