@@ -13,7 +13,8 @@ SCIImageReader::~SCIImageReader() = default;
 
 SCStatus SCIImageReader::getDimsAtMag(double mag, uint32_t& width, uint32_t& height) const
 {
-    if (mag < m_minMagnification || mag > m_maxMagnification)
+    // Written so that a NaN magnification counts as outside the range.
+    if (!(mag >= m_minMagnification && mag <= m_maxMagnification))
         return SC_STATUS_OUT_OF_RANGE;
     return computeDimsAtMag(m_width, m_height, mag, width, height);
 }

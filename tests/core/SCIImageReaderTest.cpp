@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -126,6 +126,7 @@ TEST(SCIImageReader, DimsAtMagnificationInsideAndOutsideTheRange)
         {0.125, 0, 125, 94},
         {0.1, SC_STATUS_OUT_OF_RANGE, 7, 7},
         {1.5, SC_STATUS_OUT_OF_RANGE, 7, 7},
+        {std::nan(""), SC_STATUS_OUT_OF_RANGE, 7, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mag);
