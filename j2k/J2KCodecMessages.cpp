@@ -2,12 +2,8 @@
 
 #include <openjpeg.h>
 
-#include "j2k/J2KStatus.h"
-
-#if __has_include("core/SCStatusStrings.h")
 #include "core/SCStatusStrings.h"
-#define J2K_HAVE_STATUS_DATA 1
-#endif
+#include "j2k/J2KStatus.h"
 
 J2KCodecMessages::J2KCodecMessages() : m_errorText("E"), m_warningText("W") {}
 
@@ -18,11 +14,9 @@ void J2KCodecMessages::attach(opj_codec_t* codec) {
 }
 
 SCStatus J2KCodecMessages::raise() const {
-#ifdef J2K_HAVE_STATUS_DATA
     beginStatusData(SC_STATUS_JP2_CODEC);
     pushStatusDataString(m_errorText.c_str());
     commitStatusData();
-#endif
     return SC_STATUS_JP2_CODEC;
 }
 
