@@ -47,7 +47,8 @@ public:
     static constexpr uint64_t kDefaultBudgetBytes = 64u << 20;
 
     // The decoder reads the window of stream; control (may be null) is reopened and closed
-    // around every band decode. info describes the codestream (from the source's codec).
+    // around every band decode. info describes the codestream (from the source's codec); the
+    // decoder keeps a copy.
     J2KBandDecoder(SCIOStreamInf* stream, Jpeg2000CompressedSourceControlBase* control,
                    const J2KByteWindow& window, const J2KCodestreamInfo& info);
     ~J2KBandDecoder();
@@ -82,7 +83,7 @@ private:
     SCIOStreamInf* m_stream;
     Jpeg2000CompressedSourceControlBase* m_control;
     J2KByteWindow m_window;
-    const J2KCodestreamInfo& m_info;
+    J2KCodestreamInfo m_info;
     J2KDecodeRequest m_request;
     std::vector<uint32_t> m_decoded;      // components given to the codec
     std::vector<uint32_t> m_outputIndex;  // per requested component, its index in m_decoded

@@ -1,6 +1,7 @@
 #include "j2k/J2KCodec.h"
 
 #include <algorithm>
+#include <climits>
 #include <new>
 
 #include "io/SCIOStreamInf.h"
@@ -186,10 +187,14 @@ SCStatus J2KCodec::setComponents(const std::vector<uint32_t>& components) {
         if (components[i] >= m_info.getNumComponents()) return SC_STATUS_OUT_OF_RANGE;
         if (i > 0 && components[i] <= components[i - 1]) return SC_STATUS_OUT_OF_RANGE;
     }
-    if (components.size() == m_info.getNumComponents()) {
-        m_components.clear();
-    } else {
-        m_components = components;
+    try {
+        if (components.size() == m_info.getNumComponents()) {
+            m_components.clear();
+        } else {
+            m_components = components;
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
     }
     if (!m_components.empty() &&
         !opj_set_decoded_components(m_codec, static_cast<OPJ_UINT32>(m_components.size()),
@@ -233,7 +238,14 @@ opj_image_t* blankImage(const opj_image_t& header) {
 
 SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                               J2KImagePtr& image) {
-    J2KImagePtr out(blankImage(*m_header));
+    constexpr uint32_t kMax = static_cast<uint32_t>(INT32_MAX);
+    if (x0 > kMax || y0 > kMax || x1 > kMax || y1 > kMax) return SC_STATUS_OUT_OF_RANGE;
+    J2KImagePtr out;
+    try {
+        out.reset(blankImage(*m_header));
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
     if (!out) return SC_STATUS_NO_MEMORY;
     if (!opj_set_decode_area(m_codec, out.get(), static_cast<OPJ_INT32>(x0),
                              static_cast<OPJ_INT32>(y0), static_cast<OPJ_INT32>(x1),
@@ -247,7 +259,12 @@ SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1
 
 SCStatus J2KCodec::decodeTile(uint32_t tile, J2KImagePtr& image) {
     if (tile >= m_info.getNumTiles()) return SC_STATUS_OUT_OF_RANGE;
-    J2KImagePtr out(blankImage(*m_header));
+    J2KImagePtr out;
+    try {
+        out.reset(blankImage(*m_header));
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
     if (!out) return SC_STATUS_NO_MEMORY;
     countJ2KDecodeCall();
     if (!opj_get_decoded_tile(m_codec, m_stream, out.get(), tile)) return codecFailure();

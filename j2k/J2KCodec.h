@@ -68,7 +68,9 @@ public:
 
     // Decodes the reference-grid area [x0, x1) x [y0, y1) (clipped to the image by the caller)
     // into image (made here); the image's components hold the area at the level, each with
-    // its own x0, y0, w, h on its grid at that level. 50905 on a codec error.
+    // its own x0, y0, w, h on its grid at that level (x0 and y0 at full resolution: the area
+    // at the level starts at ceil(x0 / 2^level)). 50905 on a codec error; 3 for coordinates
+    // beyond 2^31 - 1, which OpenJPEG cannot take.
     [[nodiscard]] SCStatus decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                                       J2KImagePtr& image);
     // Decodes tile `tile` (row-major index) at the level into image (made here). 50905 on a

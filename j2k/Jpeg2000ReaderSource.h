@@ -130,7 +130,8 @@ public:
     ~Jpeg2000ReaderStreamSource() override;
 
     // Opens the file for reading; with useWorldFile, a world file beside it (extension of the
-    // world-file convention) becomes the world-file stream, set up but not opened.
+    // world-file convention) becomes the world-file stream, set up but not opened. 1 when the
+    // source is set up already.
     [[nodiscard]] SCStatus initialize(const SCFileSpec& file, bool useWorldFile);
     // Over given streams, not owned: stream (open or not; opened here when closed) and an
     // optional world-file stream. The stream's position when called is taken as the start of

@@ -30,6 +30,8 @@ SCIOStreamInf* findWorldFile(const SCFileSpec& file) {
 }  // namespace
 
 SCStatus Jpeg2000ReaderStreamSource::initialize(const SCFileSpec& file, bool useWorldFile) {
+    // One image per source: a second set-up would orphan the streams of the first.
+    if (m_stream != nullptr) return SC_STATUS_FAILURE;
     try {
         if (!fileExists(file)) return SC_STATUS_JP2_FILE_NOT_FOUND;
         std::unique_ptr<SCIOFileStream> stream(new SCIOFileStream);
