@@ -81,8 +81,10 @@ SCStatus J2KImageReader::finishInitialize(Jpeg2000ReaderStreamSource* source, SC
         delete source;
         return opened;
     }
-    // The manager takes the source over, so every path below frees it with the manager.
-    SCStatus status = m_manager->initialize(source, true);
+    // The manager takes the source over, so every path below frees it with the manager. The
+    // summary of codestream 0 is made with the options its reader gets.
+    const Jpeg2000ReaderManager::CodestreamOptions options{isPersistent, rate, component};
+    SCStatus status = m_manager->initialize(source, true, &options);
     if (status != SC_STATUS_SUCCESS)
         return status;
     status = m_manager->setCodestreamOptions(0, isPersistent, rate, component);

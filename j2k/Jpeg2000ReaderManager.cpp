@@ -39,7 +39,8 @@ Jpeg2000ReaderManager::~Jpeg2000ReaderManager()
         delete m_source;
 }
 
-SCStatus Jpeg2000ReaderManager::initialize(Jpeg2000ReaderSource* source, bool ownsSource)
+SCStatus Jpeg2000ReaderManager::initialize(Jpeg2000ReaderSource* source, bool ownsSource,
+                                          const CodestreamOptions* firstOptions)
 {
     if (m_ownsSource && m_source != source)
         delete m_source;
@@ -48,14 +49,16 @@ SCStatus Jpeg2000ReaderManager::initialize(Jpeg2000ReaderSource* source, bool ow
     if (source == nullptr)
         return SC_STATUS_JP2_INTERNAL;
     setNumImages(source->getNumCodestreams());
-    return guarded([&] { return buildCodestreamTable(); });
+    return guarded([&] { return buildCodestreamTable(firstOptions); });
 }
 
-SCStatus Jpeg2000ReaderManager::buildCodestreamTable()
+SCStatus Jpeg2000ReaderManager::buildCodestreamTable(const CodestreamOptions* firstOptions)
 {
     const uint32_t n = getNumImages();
     m_options.assign(n, CodestreamOptions());
     m_summaries.assign(n, CodestreamSummary());
+    if (firstOptions != nullptr && n > 0)
+        m_options[0] = *firstOptions;
     for (uint32_t j = 0; j < n; ++j) {
         JPCReader* reader = nullptr;
         SCStatus status = createJPCReader(int(j), reader);

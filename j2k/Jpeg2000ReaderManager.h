@@ -52,8 +52,12 @@ public:
     static Jpeg2000ReaderManager* create();
 
     // Takes the source (deleted with the manager when ownsSource, also when initialize fails)
-    // and sets every codestream up once. The first failing codestream's status is returned.
-    [[nodiscard]] SCStatus initialize(Jpeg2000ReaderSource* source, bool ownsSource);
+    // and sets every codestream up once, with the default options or, for codestream 0, with
+    // firstOptions when given (so that a reader that shows one component of a codestream whose
+    // components differ in size is not refused by the set-up with all components). The first
+    // failing codestream's status is returned.
+    [[nodiscard]] SCStatus initialize(Jpeg2000ReaderSource* source, bool ownsSource,
+                                      const CodestreamOptions* firstOptions = nullptr);
 
     // The reader of codestream index as an image stage (one reference for the caller); stage is
     // set only on success. 50954 for an index out of range.
@@ -80,7 +84,7 @@ protected:
     ~Jpeg2000ReaderManager() override;
 
 private:
-    SCStatus buildCodestreamTable();
+    SCStatus buildCodestreamTable(const CodestreamOptions* firstOptions);
 
     Jpeg2000ReaderSource* m_source = nullptr;
     bool m_ownsSource = false;

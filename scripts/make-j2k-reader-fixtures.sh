@@ -11,7 +11,8 @@
 # applied: the reader delivers component samples. The window at a level of W x H samples is
 #   x = min(W - 1, (W / 4) | 1), w = max(1, W - x - 1),
 #   y = min(H - 1, (H / 5) | 1), h = max(1, min(H - y, 37))   (integer division)
-# gdalinfo -json of the GeoJP2 file is kept as geo-before.gdalinfo.json.
+# What gdalinfo reports of the GeoJP2 files (its geotransform on the first line, its WKT on the
+# second) is kept as geo-before.gdalinfo.txt and geo-after.gdalinfo.txt.
 # Needs libopenjp2-tools, gdal-bin and /usr/bin/python3 with osgeo.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -102,9 +103,32 @@ refs rgb-tiled.j2k
 refs grey12.j2k
 refs signed8.j2k
 refs four.jp2
-refs sub420.j2k
+# Subsampled components one at a time (-c), each on its own grid: with all three, opj_decompress
+# would take them for sYCC and convert them to RGB.
+for c in 0 1 2; do
+  for L in 0 1 2; do
+    opj_decompress -i "$src/sub420.j2k" -o "$tmp/c.rawl" -r "$L" -c "$c" -threads 1 >/dev/null
+    cp "$tmp/c.rawl" "$out/sub420-j2k.c$c.r$L.rawl"
+  done
+done
 (src=$out; refs rgba.jp2)
 (src=$out; refs palette.jp2 0)
-gdalinfo -json "$src/geo-before.jp2" >"$out/geo-before.gdalinfo.json"
+# A rate limit of r bits per sample keeps the first trunc(width x height x r / 8) bytes of the
+# codestream, decoded as far as they go: NAME-EXT.rateR.r0.rawl.
+cut() {  # file bytes rate
+  head -c "$2" "$src/$1" >"$tmp/cut.j2k"
+  opj_decompress -i "$tmp/cut.j2k" -o "$tmp/cut.rawl" -allow-partial -threads 1 >/dev/null 2>&1
+  cp "$tmp/cut.rawl" "$out/${1/./-}.rate$3.r0.rawl"
+}
+cut rgb-tiled.j2k 562 0.5    # 100 x 90 x 0.5 / 8 = 562.5
+cut rgb-single.j2k 376 1     # 67 x 45 / 8 = 376.875
+
+for g in geo-before geo-after; do
+  gdalinfo -json "$src/$g.jp2" | /usr/bin/python3 -c '
+import json, sys
+info = json.load(sys.stdin)
+print(" ".join(repr(v) for v in info["geoTransform"]))
+print(info["coordinateSystem"]["wkt"].replace("\n", ""))' >"$out/$g.gdalinfo.txt"
+done
 rm -f "$src"/*.aux.xml "$out"/*.aux.xml
 ls -l "$out"
