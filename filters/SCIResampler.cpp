@@ -327,11 +327,20 @@ void resampleRows(SCIRowResampler& rowResampler, SCISceneBuffer& dst, const SCIR
         rows.colOffset = size_t(srcRect.x0) * s;
 
         float y = y0;
+        const void* previousRow = nullptr;
         for (int64_t j = dstRect.y0; j <= dstRect.y1; ++j) {
             const int32_t k = saturateToInt32(y);
             const float fy = finiteOrZero(y - static_cast<float>(k));
             if constexpr (Method == SCI_RESAMPLE_NEAREST) {
-                rowResampler.nearest(fy, count, out, x, dx, srcCount, rows.row(k));
+                // Nearest depends only on the input row and the column positions, which every
+                // row of the call shares: an output row from the same input row as the one
+                // above it is a copy of that row.
+                const void* row = rows.row(k);
+                if (row == previousRow)
+                    std::memcpy(out, out - dstStride, size_t(count) * s);
+                else
+                    rowResampler.nearest(fy, count, out, x, dx, srcCount, row);
+                previousRow = row;
             } else if constexpr (Method == SCI_RESAMPLE_BILINEAR) {
                 rowResampler.bilinear(fy, count, out, x, dx, srcCount, rows.row(k), rows.row(int64_t(k) + 1));
             } else {

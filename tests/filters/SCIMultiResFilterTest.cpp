@@ -248,6 +248,10 @@ TEST(SCIMultiResFilterTest, NearestReadsInEveryModeArePixelExact)
         {"per-row reads, factor 8", {64, 64, 16}, 1, 1, 0.125, {0, 0, 8, 8, 0.125}, 3},
         {"per-row reads, offset scene", {64, 64, 16}, 1, 1, 0.125, {1, 2, 5, 6, 0.125}, 3},
         {"not selective: sliding pair, factor 8", {64, 64, 16, 1, 1, false}, 1, 1, 0.125, {0, 0, 8, 8, 0.125}, 1},
+        // A scene may reach less than half a pixel past the filter's last row; its last output
+        // row then samples beyond the input's last row, which repeats.
+        {"per-row reads past the last row", {64, 57, 16}, 1, 1, 0.125, {0, 0.45, 7, 7.9, 0.125}, 3},
+        {"sliding pair past the last row", {64, 57, 16, 1, 1, false}, 1, 1, 0.125, {0, 0.45, 7, 7.9, 0.125}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,12 +272,14 @@ TEST(SCIMultiResFilterTest, NearestReadsInEveryModeArePixelExact)
         const size_t ends = input->countCalls(PatternStageCall::DecodeEnd);
         const uint32_t outStrips = (uint32_t(c.scene.getNumRowsInt()) + c.input.stripHeight - 1) / c.input.stripHeight;
         if (c.mode == 3) {
-            // One complete one-row read per output row.
+            // One complete read per output row, of the one or two rows around its position.
             EXPECT_EQ(begins.size(), size_t(c.scene.getNumRowsInt()));
             EXPECT_EQ(strips.size(), begins.size());
             EXPECT_EQ(ends, begins.size());
-            for (const auto& b : begins)
-                EXPECT_EQ(b.scene.getNumRowsInt(), 1);
+            for (const auto& b : begins) {
+                EXPECT_GE(b.scene.getNumRowsInt(), 1);
+                EXPECT_LE(b.scene.getNumRowsInt(), 2);
+            }
             continue;
         }
         ASSERT_EQ(begins.size(), 1u);
