@@ -76,6 +76,8 @@ public:
     // opened adds nothing. It opens the tiles it asks and, with release on, releases those
     // that were not open before.
     int64_t getSceneCost(const SCIScene& scene) const override;
+    // The mosaic merges tiles through no shape mask: null.
+    SCIMaskSource* getMaskSource() const override;
     // The mosaic does its own clipping per tile: always false.
     bool clipScene(const SCIScene& in, SCIScene& out) const override;
 
