@@ -213,12 +213,35 @@ std::string geoValueName(uint16_t keyId, int value)
     return name != nullptr ? std::string(name) : std::string();
 }
 
+namespace {
+
+// The key directory of dir rewritten by our own writer: libgeotiff mishandles key directories
+// that are inconsistent or that give a key another type than it expects (reads of uninitialised
+// memory, a use after free when such a key is replaced, leaks), so it is only ever handed
+// directories whose keys went through GeoKeyList. 1 when dir's keys do not read.
+SCStatus canonicalKeys(const TIFFDirectory& dir, TIFFDirectory& out)
+{
+    GeoKeyList keys;
+    const SCStatus status = keys.readFromTIFF(dir);
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    return keys.writeToTIFF(out);
+}
+
+} // namespace
+
 SCStatus geoTIFFToWKT(const TIFFDirectory& dir, char*& wkt)
 {
     wkt = nullptr;
     const SCStatus gdalData = checkGDALData();
     if (gdalData != SC_STATUS_SUCCESS) {
         return gdalData;
+    }
+    TIFFDirectory keys;
+    const SCStatus canonical = canonicalKeys(dir, keys);
+    if (canonical != SC_STATUS_SUCCESS) {
+        return canonical == SC_STATUS_NO_MEMORY ? canonical : SC_STATUS_FAILURE;
     }
     // libgeotiff reads the key directory when the handle is made; that too runs under the
     // mutex, with every other call into libgeotiff and GDAL.
@@ -227,7 +250,7 @@ SCStatus geoTIFFToWKT(const TIFFDirectory& dir, char*& wkt)
         return lock.getStatus();
     }
     SCGDALQuietErrors quiet;
-    GTIFHandle gtif(dir);
+    GTIFHandle gtif(keys);
     if (gtif.get() == nullptr) {
         return SC_STATUS_FAILURE;
     }
@@ -256,17 +279,33 @@ SCStatus wktToGeoTIFF(const char* wkt, TIFFDirectory& dir)
     if (wkt == nullptr) {
         return SC_STATUS_FAILURE;
     }
-    SCMutexGuard lock(coordSysMutex);
-    if (!lock.isLocked()) {
-        return lock.getStatus();
+    // libgeotiff writes the keys of the system into an empty directory (see canonicalKeys);
+    // they are then merged into dir's keys, replacing keys of the same id.
+    TIFFDirectory described;
+    {
+        SCMutexGuard lock(coordSysMutex);
+        if (!lock.isLocked()) {
+            return lock.getStatus();
+        }
+        SCGDALQuietErrors quiet;
+        GTIFHandle gtif(described);
+        if (gtif.get() == nullptr || !GTIFSetFromOGISDefn(gtif.get(), wkt) || !GTIFWriteKeys(gtif.get())) {
+            return SC_STATUS_FAILURE;
+        }
     }
-    SCGDALQuietErrors quiet;
-    GTIFHandle gtif(dir);
-    if (gtif.get() == nullptr) {
+    GeoKeyList merged;
+    GeoKeyList added;
+    if (merged.readFromTIFF(dir) != SC_STATUS_SUCCESS || added.readFromTIFF(described) != SC_STATUS_SUCCESS) {
         return SC_STATUS_FAILURE;
     }
-    if (!GTIFSetFromOGISDefn(gtif.get(), wkt)) {
-        return SC_STATUS_FAILURE;
+    for (const GeoKey& key : added.getKeys()) {
+        const void* values = key.type == GEOKEY_TYPE_SHORT    ? static_cast<const void*>(key.shorts.data())
+                             : key.type == GEOKEY_TYPE_DOUBLE ? static_cast<const void*>(key.doubles.data())
+                                                              : static_cast<const void*>(key.text.data());
+        const SCStatus status = merged.insert(key.id, key.type, key.count, values);
+        if (status != SC_STATUS_SUCCESS) {
+            return status;
+        }
     }
-    return GTIFWriteKeys(gtif.get()) ? SC_STATUS_SUCCESS : SC_STATUS_FAILURE;
+    return merged.writeToTIFF(dir) == SC_STATUS_SUCCESS ? SC_STATUS_SUCCESS : SC_STATUS_FAILURE;
 }

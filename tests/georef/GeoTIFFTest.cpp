@@ -352,6 +352,36 @@ TEST(GeoTIFFToMetadata, RefusedKeyDirectoryIsTheResult)
     EXPECT_EQ(db.getCount(), 0u);
 }
 
+TEST(GeoTIFFToMetadata, KeysOfUnexpectedTypesOrTextsConvertBackSafely)
+{
+    // Reduced from fuzzing: libgeotiff freed the values of a key of an unexpected type when the
+    // system's keys replaced it, and leaked on texts of zero bytes; both under ASan.
+    struct Case {
+        const char* label;
+        std::vector<uint16_t> keys;
+    };
+    const Case cases[] = {
+        {"citation stored as a DOUBLE", {1, 1, 0, 3, 1024, 0, 1, 1, 1026, 34736, 1, 0, 3072, 0, 1, 32767}},
+        {"texts of zero bytes", {1, 1, 0, 3, 1024, 0, 1, 1, 1026, 34737, 4, 0, 2049, 34737, 4, 4}},
+        {"model type of a DOUBLE", {1, 1, 0, 2, 1024, 34736, 1, 0, 3072, 0, 1, 26915}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TIFFDirectory dir;
+        putDoubles(dir, 33550, {2.5, 2.5, 0});
+        putDoubles(dir, 33922, {0, 0, 0, 250000, 120000, 0});
+        put(dir, 34735, TIFF_TYPE_SHORT, uint32_t(c.keys.size()), c.keys.data());
+        putDoubles(dir, 34736, {0.0});
+        put(dir, 34737, TIFF_TYPE_ASCII, 9, "\0\0\0|\0\0\0|");
+        SCIMetadataDatabase db;
+        ASSERT_EQ(geoTIFFToMetadata(dir, db), SC_STATUS_SUCCESS);
+        ASSERT_TRUE(db.hasByTagNumber(SCI_METADATA_TAG_IMAGE_XY_ORIGIN));
+        TIFFDirectory back;
+        (void)metadataToGeoTIFF(db, back);
+        EXPECT_NE(back.find(33550), nullptr);
+    }
+}
+
 TEST(MetadataToGeoTIFF, RotationWritesTheTransformation)
 {
     SCIMetadataDatabase db;
