@@ -155,11 +155,12 @@ TEST(J2KCodec, DamagedHeadersGive50905WithOpenJPEGText) {
     J2KBytes good = readJ2KTestFile("rgb-single.j2k");
     // SIZ starts at byte 2: marker, Lsiz, Rsiz, Xsiz (byte 8), Ysiz, XOsiz (16), YOsiz, ...,
     // Csiz (40).
-    struct Case { const char* what; size_t at; std::vector<uint8_t> bytes; } cases[] = {
-        {"origin beyond the image", 16, {0x00, 0x01, 0x00, 0x00}},
-        {"no components", 40, {0x00, 0x00}},
-        {"SIZ length too short", 4, {0x00, 0x10}},
-        {"no SIZ marker", 2, {0xFF, 0x90}},
+    // message: a piece of OpenJPEG's own text for the fault.
+    struct Case { const char* what; size_t at; std::vector<uint8_t> bytes; const char* message; } cases[] = {
+        {"origin beyond the image", 16, {0x00, 0x01, 0x00, 0x00}, "negative or zero image size"},
+        {"no components", 40, {0x00, 0x00}, "number of component is not compatible"},
+        {"SIZ length too short", 4, {0x00, 0x10}, "Error with SIZ marker size"},
+        {"no SIZ marker", 2, {0xFF, 0x90}, "required SIZ marker not found"},
     };
     ASSERT_EQ(initializeStatusStrings() == 0 || isStatusDataInitialized(), true);
     for (const Case& c : cases) {
@@ -172,7 +173,7 @@ TEST(J2KCodec, DamagedHeadersGive50905WithOpenJPEGText) {
         std::string text = getLastStatusString(SC_STATUS_JP2_CODEC);
         // "JP2: internal error (E<OpenJPEG's lines>) [50905]"
         EXPECT_EQ(text.rfind("JP2: internal error (E", 0), 0u) << text;
-        EXPECT_GT(text.size(), std::string("JP2: internal error (E) [50905]").size()) << text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_NE(text.find("[50905]"), std::string::npos) << text;
     }
 }
