@@ -29,31 +29,35 @@ double fuzzyThreshold(double base, double magnification) noexcept
 }
 
 // The fuzzy no-data test of the merge modes 1 and 5, on nb bands. All comparisons are strict;
-// squared distances are computed in double.
+// squared distances are computed in double. Only the first rule (the source is the no-data
+// value) refuses the copy ahead of the others, and every later rule that applies copies, so the
+// source's distance is tested before the destination is looked at.
 template <class T, int NB>
 bool fuzzyPasses(const T* s, const T* d, const T* n, int nb, double threshold) noexcept
 {
     const int count = NB > 0 ? NB : nb;
     bool sIsN = true;
-    bool dIsN = true;
     double ds = 0.0;
-    double dd = 0.0;
     for (int b = 0; b < count; ++b) {
         sIsN = sIsN && s[b] == n[b];
-        dIsN = dIsN && d[b] == n[b];
-        const double es = double(s[b]) - double(n[b]);
-        const double ed = double(d[b]) - double(n[b]);
-        ds += es * es;
-        dd += ed * ed;
+        const double e = double(s[b]) - double(n[b]);
+        ds += e * e;
     }
     if (sIsN)
-        return false;
-    if (dIsN)
-        return true;
+        return false;        // S is no-data
     if (ds > threshold)
-        return true;
+        return true;         // S is far from no-data
+    bool dIsN = true;
+    double dd = 0.0;
+    for (int b = 0; b < count; ++b) {
+        dIsN = dIsN && d[b] == n[b];
+        const double e = double(d[b]) - double(n[b]);
+        dd += e * e;
+    }
+    if (dIsN)
+        return true;         // D is no-data
     if (dd < threshold)
-        return true;
+        return true;         // D is near no-data
     return ds > 2.0 * dd;
 }
 
@@ -108,31 +112,46 @@ void scanWholePixels(int32_t mode, const SCISceneBuffer& dest, const SCISceneBuf
     const int nb = NB > 0 ? NB : int(cmp.getNumBands());
     const T* ref = comparatorValues<T>(cmp);
     const double threshold = cmp.getThreshold();
-    std::vector<const T*> srcRows(static_cast<size_t>(nb));
-    std::vector<const T*> dstRows(static_cast<size_t>(nb));
-    std::vector<T> s(static_cast<size_t>(nb));
-    std::vector<T> d(static_cast<size_t>(nb));
+    // The fixed-band paths keep their row pointers and pixel values in registers; the general
+    // one allocates them once per scan.
+    constexpr size_t fixed = NB > 0 ? size_t(NB) : 1;
+    const T* srcFixed[fixed];
+    const T* dstFixed[fixed];
+    T sFixed[fixed];
+    T dFixed[fixed];
+    std::vector<const T*> srcMany, dstMany;
+    std::vector<T> sMany, dMany;
+    if (NB == 0) {
+        srcMany.resize(size_t(nb));
+        dstMany.resize(size_t(nb));
+        sMany.resize(size_t(nb));
+        dMany.resize(size_t(nb));
+    }
+    const T** srcRows = NB > 0 ? srcFixed : srcMany.data();
+    const T** dstRows = NB > 0 ? dstFixed : dstMany.data();
+    T* s = NB > 0 ? sFixed : sMany.data();
+    T* d = NB > 0 ? dFixed : dMany.data();
     SCIRunListBuilder builder;
 
     for (uint32_t r = 0; r < rows; ++r) {
         for (int b = 0; b < nb; ++b) {
-            srcRows[size_t(b)] = reinterpret_cast<const T*>(rowPointer(src, uint16_t(b), r));
-            dstRows[size_t(b)] = reinterpret_cast<const T*>(rowPointer(dest, uint16_t(b), r));
+            srcRows[b] = reinterpret_cast<const T*>(rowPointer(src, uint16_t(b), r));
+            dstRows[b] = reinterpret_cast<const T*>(rowPointer(dest, uint16_t(b), r));
         }
         if (mode == MERGE_MODE_EXACT) {
             scanRow(builder, mask, r, cols, [&](uint32_t c) {
                 for (int b = 0; b < (NB > 0 ? NB : nb); ++b)
-                    if (!(loadValue<T>(srcRows[size_t(b)] + c) == ref[b]))
+                    if (!(loadValue<T>(srcRows[b] + c) == ref[b]))
                         return true;
                 return false;
             });
         } else {
             scanRow(builder, mask, r, cols, [&](uint32_t c) {
                 for (int b = 0; b < (NB > 0 ? NB : nb); ++b) {
-                    s[size_t(b)] = loadValue<T>(srcRows[size_t(b)] + c);
-                    d[size_t(b)] = loadValue<T>(dstRows[size_t(b)] + c);
+                    s[b] = loadValue<T>(srcRows[b] + c);
+                    d[b] = loadValue<T>(dstRows[b] + c);
                 }
-                return fuzzyPasses<T, NB>(s.data(), d.data(), ref, nb, threshold);
+                return fuzzyPasses<T, NB>(s, d, ref, nb, threshold);
             });
         }
     }
