@@ -1,12 +1,13 @@
-// Cost of reading a JPEG 2000 image strip by strip through the band decoder, against
-// opj_decompress -threads 1 decoding the same region at the same reduction.
+// Cost of reading a JPEG 2000 image strip by strip through the image stage and the band
+// decoder, against opj_decompress -threads 1 decoding the same region at the same reduction.
 //
 // The program encodes a 4096 x 4096 RGB image (9/7, one tile) with opj_compress into a
-// temporary directory, then reads, through Jpeg2000ReaderStreamSource and J2KBandDecoder in
-// the 16-row strips the read driver asks for: the whole image and a 1024 x 1024 window at
-// magnification 1, and the whole image (1024 x 1024) and a 512 x 512 window at magnification
-// 1/4. Each case reports its time as a ratio to the reference decode (the "vs_opj" counter;
-// target at most 1.3). That reference includes process start-up and writing opj_decompress's
+// temporary directory, then reads the whole image and a 1024 x 1024 window at magnification 1,
+// and the whole image (1024 x 1024) and a 512 x 512 window at magnification 1/4: through the
+// image stage (J2KImageReader opened as the facade opens it, SCIImageStage::read into an
+// RGB buffer), and directly through Jpeg2000ReaderStreamSource and J2KBandDecoder in the
+// 16-row strips the read driver asks for. Each case reports its time as a ratio to the
+// reference decode (the "vs_opj" counter; target at most 1.3). That reference includes process start-up and writing opj_decompress's
 // raw output file, so "vs_one_decode" also compares with one single-threaded OpenJPEG decode
 // of the same area in this process (file opened, header read, one opj_decode call).
 
@@ -24,7 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "core/SCIPixel.h"
+#include "core/SCIScene.h"
+#include "core/SCISceneBuffer.h"
 #include "io/SCFileSpec.h"
+#include "j2k/J2KImageReader.h"
 #include "j2k/J2KBandDecoder.h"
 #include "j2k/Jpeg2000ReaderSource.h"
 
@@ -134,13 +139,19 @@ double oneDecodeSeconds(const Case& c) {
     return best;
 }
 
+void report(benchmark::State& state, const Case& c, double total) {
+    if (state.iterations() == 0) return;
+    double mine = total / state.iterations();
+    double ref = referenceSeconds(c), one = oneDecodeSeconds(c);
+    if (ref > 0) state.counters["vs_opj"] = mine / ref;
+    if (one > 0) state.counters["vs_one_decode"] = mine / one;
+}
+
 void readThroughBands(benchmark::State& state, Case c) {
     if (!image().ok) {
         state.SkipWithError("opj_compress did not make the image");
         return;
     }
-    double ref = referenceSeconds(c);
-    double one = oneDecodeSeconds(c);
     double total = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
@@ -173,14 +184,46 @@ void readThroughBands(benchmark::State& state, Case c) {
         benchmark::DoNotOptimize(planes.data());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    if (state.iterations() == 0) return;
-    double mine = total / state.iterations();
-    if (ref > 0) state.counters["vs_opj"] = mine / ref;
-    if (one > 0) state.counters["vs_one_decode"] = mine / one;
+    report(state, c, total);
+}
+
+void readThroughStage(benchmark::State& state, Case c) {
+    if (!image().ok) {
+        state.SkipWithError("opj_compress did not make the image");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        J2KImageReader* reader = J2KImageReader::create();
+        if (reader == nullptr || reader->initialize(SCFileSpec(image().path.c_str()), true, -1.0f, false, -1) != 0) {
+            if (reader) reader->release();
+            state.SkipWithError("open failed");
+            return;
+        }
+        SCStatus status;
+        {
+            SCISceneBuffer buffer(reader->getPixelProps(), c.w, c.h, nullptr);
+            SCIScene scene(c.x, c.y, c.w, c.h, 1.0 / double(1u << c.level));
+            status = reader->read(scene, buffer);
+            benchmark::DoNotOptimize(&buffer);
+        }
+        reader->release();
+        if (status != 0) {
+            state.SkipWithError("read failed");
+            return;
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    report(state, c, total);
 }
 
 }  // namespace
 
+BENCHMARK_CAPTURE(readThroughStage, whole_mag1, Case{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(readThroughStage, window1024_mag1, Case{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(readThroughStage, whole_mag1_4, Case{2, 0, 0, kSize / 4, kSize / 4})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(readThroughStage, window512_mag1_4, Case{2, 384, 384, 512, 512})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(readThroughBands, whole_mag1, Case{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(readThroughBands, window1024_mag1, Case{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(readThroughBands, whole_mag1_4, Case{2, 0, 0, kSize / 4, kSize / 4})->Unit(benchmark::kMillisecond)->Iterations(3);
