@@ -8,8 +8,13 @@
 SCIMetadataDatabase::SCIMetadataDatabase() = default;
 
 SCIMetadataDatabase::SCIMetadataDatabase(const SCIMetadataDatabase& other) {
-    // A copy of a valid database cannot meet a duplicate; memory exhaustion throws.
-    (void)addAll(other);
+    // A copy of a valid database cannot meet a duplicate, so a failure means memory ran out.
+    // A copy that lost records must never pass for a whole one.
+    const SCStatus status = addAll(other);
+    if (status != SC_STATUS_SUCCESS) {
+        removeAll();
+        throw SCUtilException(status);
+    }
 }
 
 SCIMetadataDatabase& SCIMetadataDatabase::operator=(const SCIMetadataDatabase& other) {
