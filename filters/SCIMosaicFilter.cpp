@@ -130,16 +130,18 @@ void SCIMosaicFilter::closeTile(uint32_t i) noexcept
     }
 }
 
-SCIRTree::BBox SCIMosaicFilter::sceneToGeoRect(const SCIScene& s, const SCIGeoCoord& g)
+namespace {
+
+// Bounding box of the ground positions of the pixel corners (c0, r0), (c1, r0), (c0, r1) and
+// (c1, r1), counted at magnification mag.
+SCIRTree::BBox cornersToGeoRect(double c0, double r0, double c1, double r1, double mag, const SCIGeoCoord& g)
 {
-    const double c0 = s.getUpperLeftColInt(), r0 = s.getUpperLeftRowInt();
-    const double c1 = double(s.getLowerRightColInt()) + 1, r1 = double(s.getLowerRightRowInt()) + 1;
     const double cols[4] = {c0, c1, c0, c1};
     const double rows[4] = {r0, r0, r1, r1};
     SCIRTree::BBox box{};
     for (int k = 0; k < 4; ++k) {
         double x = 0, y = 0;
-        (void)g.pixelToGeo(cols[k], rows[k], s.getMagnification(), x, y);
+        (void)g.pixelToGeo(cols[k], rows[k], mag, x, y);
         if (k == 0) {
             box = {x, y, x, y};
         } else {
@@ -150,6 +152,14 @@ SCIRTree::BBox SCIMosaicFilter::sceneToGeoRect(const SCIScene& s, const SCIGeoCo
         }
     }
     return box;
+}
+
+}  // namespace
+
+SCIRTree::BBox SCIMosaicFilter::sceneToGeoRect(const SCIScene& s, const SCIGeoCoord& g)
+{
+    return cornersToGeoRect(s.getUpperLeftColInt(), s.getUpperLeftRowInt(), double(s.getLowerRightColInt()) + 1,
+                            double(s.getLowerRightRowInt()) + 1, s.getMagnification(), g);
 }
 
 SCStatus SCIMosaicFilter::initialize(SCIImageStageManager* manager, const SCIPixel* background,
@@ -243,8 +253,9 @@ SCStatus SCIMosaicFilter::initialize(SCIImageStageManager* manager, const SCIPix
                 }
             }
 
-            status = m_tree->insert(sceneToGeoRect(SCIScene(0, 0, info.width, info.height, 1.0), info.geo),
-                                    int32_t(i));
+            // The tile's whole extent: the corners of SCIScene(0, 0, width, height, 1), taken
+            // straight from the sizes so that no 32-bit signed rounding of the scene limits them.
+            status = m_tree->insert(cornersToGeoRect(0, 0, info.width, info.height, 1.0, info.geo), int32_t(i));
             if (status != SC_STATUS_SUCCESS)
                 return status;
         }
@@ -467,13 +478,15 @@ SCStatus SCIMosaicFilter::decodeStrip(SCISceneBuffer& buffer, const SCIScene& st
     SCStatus status = findTiles(sceneToGeoRect(stripScene, getGeoCoord()), found);
     if (status != SC_STATUS_SUCCESS)
         return status;
+    std::sort(m_searchResults, m_searchResults + found);
     // A tile whose read is under way is drawn into every strip of that read, even where
     // rounding of a resampled tile's edge keeps its ground rectangle off the strip.
+    const uint32_t searched = found;
     for (uint32_t i = 0; i < m_numTiles && found < m_numTiles; ++i)
-        if (m_tileAges[i] > 0 && std::find(m_searchResults, m_searchResults + found, int32_t(i)) ==
-                                     m_searchResults + found)
+        if (m_tileAges[i] > 0 && !std::binary_search(m_searchResults, m_searchResults + searched, int32_t(i)))
             m_searchResults[found++] = int32_t(i);
-    std::sort(m_searchResults, m_searchResults + found);
+    if (found != searched)
+        std::inplace_merge(m_searchResults, m_searchResults + searched, m_searchResults + found);
 
     if ((status = fillWithBackground(stripScene, buffer)) != SC_STATUS_SUCCESS)
         return status;

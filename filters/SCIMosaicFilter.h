@@ -44,15 +44,22 @@ public:
     static SCIMosaicFilter* create() noexcept;
 
     // Sets the mosaic up over manager's images (retained; 50203 when null, without images or
-    // giving a null stage). background: the mosaic's background pixel; null takes tile 0's,
-    // else the default background (every sample at its minimum, maximum for CMY and CMYK,
-    // alpha at its maximum). mixedResolutions: the finest resolution of all tiles becomes the
-    // mosaic's, else tile 0's stays. lenientResolutions relaxes the resolution checks (see the
-    // source). Statuses: 50016-50018 for a tile whose pixel props differ from tile 0's, 50206
-    // and 50207 for resolutions of another sign, zero or not finite, or not compatible, 50212
-    // and 50213 for ratios that are no power of two, 50203 for a tile or mosaic size outside 1
-    // to 2^32 - 1 pixels, 8 for memory, and any status of the manager, the tiles and the tree.
-    // A failed initialize leaves the filter fit only for release.
+    // giving a null stage). Each tile stage is made, read for its properties and released again.
+    //   background: the mosaic's background pixel; null takes tile 0's, else the default
+    //     background (every sample at its minimum, maximum for CMY and CMYK, alpha at its
+    //     maximum). Metadata, pixel props and the no-data pixel are tile 0's.
+    //   mixedResolutions: the finest resolution of all tiles becomes the mosaic's, else tile
+    //     0's stays.
+    //   Resolution checks, with ratio = tile resolution / mosaic resolution per axis: with both
+    //     flags none; mixed alone: both ratios near a power of two (else 50212, 50213) and equal
+    //     (else 50206); lenient alone: the x/y ratio distortion moves no tile edge by a pixel
+    //     (else 50206, 50207); neither: both ratios 1 within 1e-9 (else 50206, 50207).
+    // The origin is the tiles' bounding-box corner where column 0 and row 0 lie for the tiles'
+    // resolution signs; the magnification range covers every tile's range scaled by its ratio.
+    // Statuses besides those: 50016-50018 for a tile whose pixel props differ from tile 0's,
+    // 50206 and 50207 for resolutions of another sign than tile 0's, zero or not finite, 50203
+    // for a tile or mosaic size outside 1 to 2^32 - 1 pixels, 8 for memory, and any status of the
+    // manager and the tree. A failed initialize leaves the filter fit only for release.
     [[nodiscard]] SCStatus initialize(SCIImageStageManager* manager, const SCIPixel* background,
                                       bool lenientResolutions, bool mixedResolutions);
 

@@ -476,6 +476,36 @@ TEST(SCIMosaicFilter, TileStagesFollowTheStrips)
     }
 }
 
+// A 3 x 3 tile resampled by 1.5 and placed half a pixel down covers mosaic rows 0.5 to 5.0 on
+// the ground, but its resampled image has 5 rows placed from row 1, so its last row lies in the
+// second 5-row strip, which its ground rectangle only touches. The strips of a read must still
+// add up to the read of one tall strip.
+TEST(SCIMosaicFilter, StripHeightDoesNotChangeTheMosaic)
+{
+    std::vector<PatternTile> tiles = {toTile({0, 0, 8, 12, 1, ramp(20)}), toTile({8, 0.5, 3, 3, 1, ramp(120)})};
+    tiles[1].geo.setXRes(1.5);
+    tiles[1].geo.setYRes(-1.5);
+    RefPtr<PatternStageManager> manager(PatternStageManager::create(tiles));
+    const SCIScene scene(0, 0, 13, 12, 1);
+    std::vector<std::vector<uint8_t>> results;
+    for (uint32_t stripHeight : {5u, 64u}) {
+        SCOPED_TRACE(stripHeight);
+        RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get(), nullptr, stripHeight);
+        ASSERT_EQ(m->getWidth(), 13u);
+        ASSERT_EQ(m->getHeight(), 12u);
+        std::vector<uint8_t> planes(13 * 12 * 3);
+        void* ptrs[3] = {planes.data(), planes.data() + 156, planes.data() + 312};
+        SCISceneBuffer out(rgb(0, 0, 0), 13, 12, ptrs);
+        ASSERT_EQ(m->read(scene, out), SC_STATUS_SUCCESS);
+        // Resampled row 4 samples tile row floor(4 / 1.5) = 2.
+        EXPECT_EQ(readBufferSample(out, 0, 8, 5), 120 + 2 * 2) << "the resampled tile's last row";
+        results.push_back(planes);
+        EXPECT_EQ(manager->countCalls(1, PatternStageCall::DecodeBegin),
+                  manager->countCalls(1, PatternStageCall::DecodeEnd));
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
 // Two tiles read side by side: tile 1 fails in its second strip while tile 0 fails to end.
 // Both reads are still ended, and a second read of the same scene draws every pixel.
 TEST(SCIMosaicFilter, FailedReadEndsEveryTileAndTheNextReadSucceeds)
