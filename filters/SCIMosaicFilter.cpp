@@ -364,12 +364,20 @@ SCStatus SCIMosaicFilter::openTile(uint32_t i)
         return SC_STATUS_SUCCESS;
 
     SCIImageStage* tile = m_tileStages[i];
+    // The shared band buffers and the strip buffers are made for the pixel props seen at set-up;
+    // a stage that comes back with others is not drawn.
+    SCStatus status = getPixelProps().checkCompatible(tile->getPixelProps());
+    if (status != SC_STATUS_SUCCESS)
+        return status;
     const SCIGeoCoord& tileGeo = tile->getGeoCoord();
     const SCIGeoCoord& geo = getGeoCoord();
+    if (!isUsableResolution(tileGeo.getXRes()))
+        return SCI_STATUS_MOSAIC_X_RESOLUTION;
+    if (!isUsableResolution(tileGeo.getYRes()))
+        return SCI_STATUS_MOSAIC_Y_RESOLUTION;
     const double xScale = tileGeo.getXRes() / geo.getXRes();
     const double yScale = tileGeo.getYRes() / geo.getYRes();
 
-    SCStatus status;
     SCIImageStage* inputRaw = tile;
     if (xScale != 1.0 || yScale != 1.0 || tile->getMinMagnification() != getMinMagnification() ||
         tile->getMaxMagnification() != getMaxMagnification()) {

@@ -541,6 +541,21 @@ TEST(SCIMosaicFilter, FailedReadEndsEveryTileAndTheNextReadSucceeds)
                   manager->countCalls(i, PatternStageCall::DecodeEnd));
 }
 
+// The band buffers and strips are made for the pixel type seen at set-up: a tile stage that
+// comes back with four bands is refused when it is opened, not read into three-band buffers.
+TEST(SCIMosaicFilter, TileReopenedWithOtherPixelPropsIsRefused)
+{
+    RefPtr<PatternStageManager> manager = makeManager({{0, 0, 4, 4, 1, ramp(20)}, {4, 0, 4, 4, 1, ramp(20)}});
+    RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get());
+    manager->tile(1).config.numBands = 4;
+    manager->tile(1).config.colorSpace = SCI_COLORSPACE_RGB;
+    manager->tile(1).config.noData = std::vector<double>{1, 2, 3, 4};
+    SCISceneBuffer out(rgb(0, 0, 0), 8, 4, nullptr);
+    EXPECT_EQ(m->read(SCIScene(0, 0, 8, 4, 1), out), SCI_STATUS_MISMATCH_NUMBANDS);
+    EXPECT_EQ(manager->countCalls(0, PatternStageCall::DecodeBegin),
+              manager->countCalls(0, PatternStageCall::DecodeEnd));
+}
+
 TEST(SCIMosaicFilter, SceneCostIsTheSmallerOfOwnAndTileCosts)
 {
     // Two 40 x 40 tiles with a 40-column gap: a scene over both costs their sum
