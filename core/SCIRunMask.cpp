@@ -8,6 +8,8 @@
 // ---------------------------------------------------------------------------------------------
 // SCIRunList
 
+static_assert(sizeof(SCIRunList) == 8 && alignof(SCIRunList) == 8, "the pairs follow the header aligned");
+
 SCIRunList* SCIRunList::create(const Run* runs, int32_t count)
 {
     if (count <= 0)

@@ -13,7 +13,8 @@ class SCIScene;
 // so they never touch; runs of an intersection may. A row without runs has no list at all.
 //
 // Made only by create (or a builder) and freed with delete.
-class SCIRunList {
+// The class is 8-byte aligned and 8 bytes long, so the pairs that follow it are aligned too.
+class alignas(8) SCIRunList {
 public:
     struct Run {
         int32_t start;  // first column, inclusive
@@ -46,7 +47,6 @@ private:
     }
 
     int32_t m_count;
-    int32_t m_reserved = 0;  // keeps the pairs 8-byte aligned
 };
 
 // A mask of numRows rows, each an owned SCIRunList or null (no runs). A new mask has no rows.
