@@ -115,6 +115,20 @@ TEST(J2KImageReader, CodecErrorsCarryTheCodecTextAndTheNextOpenIsUnaffected)
     ScenePlanes planes;
     ASSERT_EQ(readScene(*good, SCIScene(0, 0, 67, 45, 1.0), planes), SC_STATUS_SUCCESS);
     EXPECT_EQ(planes.planes[2], oraclePlane("rgb-single-j2k.r0.rawl", 67, 45, 2, 3, 1));
+
+    // A codestream cut after its main header opens and fails only when decoded, after another
+    // file was opened: its own messages still make the error, and the other reader is unharmed.
+    J2KBytes cut = readJ2KTestFile("rgb-tiled.j2k");
+    cut.resize(cut.size() / 3);
+    MemJ2K truncated = openJ2KBytes(cut);
+    ASSERT_EQ(truncated.status, SC_STATUS_SUCCESS);
+    RefPtr<J2KImageReader> other = openJ2K(dataPath("rgb-single.jp2"), status);
+    ASSERT_EQ(status, SC_STATUS_SUCCESS);
+    EXPECT_EQ(readScene(*truncated.reader, SCIScene(0, 0, 100, 90, 1.0), planes), SC_STATUS_JP2_CODEC);
+    const std::string text = getLastStatusString(SC_STATUS_JP2_CODEC);
+    EXPECT_EQ(text.rfind("JP2: internal error (E", 0), 0u) << text;
+    EXPECT_EQ(readScene(*other, SCIScene(0, 0, 67, 45, 1.0), planes), SC_STATUS_SUCCESS);
+    EXPECT_EQ(planes.planes[0], oraclePlane("rgb-single-jp2.r0.rawl", 67, 45, 0, 3, 1));
 }
 
 TEST(J2KImageReader, FailuresOfAnOpen)
