@@ -24,8 +24,8 @@ constexpr double kY0 = 5000.0;
 // A tile as the tests lay it out: its upper-left corner at mosaic pixel (col, row) at
 // magnification 1, its own size and resolution, and the pattern it shows. Values stay whole
 // numbers in 0..255, so the uint8 samples hold them exactly.
-struct TileSpec {
-    TileSpec(double col_, double row_, uint32_t width_, uint32_t height_, double scale_, PatternFunction pattern_,
+struct TilePlan {
+    TilePlan(double col_, double row_, uint32_t width_, uint32_t height_, double scale_, PatternFunction pattern_,
              double minMag_ = 1.0, double maxMag_ = 1.0)
         : col(col_), row(row_), width(width_), height(height_), scale(scale_), pattern(std::move(pattern_)),
           minMag(minMag_), maxMag(maxMag_) {}
@@ -46,7 +46,7 @@ struct Signs {
     double y = -1;
 };
 
-PatternTile toTile(const TileSpec& s, Signs signs = {}, double mosaicRes = 1.0)
+PatternTile toTile(const TilePlan& s, Signs signs = {}, double mosaicRes = 1.0)
 {
     PatternTile t;
     t.config.width = s.width;
@@ -60,10 +60,10 @@ PatternTile toTile(const TileSpec& s, Signs signs = {}, double mosaicRes = 1.0)
     return t;
 }
 
-RefPtr<PatternStageManager> makeManager(const std::vector<TileSpec>& specs, Signs signs = {})
+RefPtr<PatternStageManager> makeManager(const std::vector<TilePlan>& plans, Signs signs = {})
 {
     std::vector<PatternTile> tiles;
-    for (const TileSpec& s : specs)
+    for (const TilePlan& s : plans)
         tiles.push_back(toTile(s, signs));
     return RefPtr<PatternStageManager>(PatternStageManager::create(tiles));
 }
@@ -93,11 +93,11 @@ SCIPixel rgb(double r, double g, double b)
 // then every tile in order that covers the pixel and whose pixel is not its no-data pixel (its
 // own, else black, the default background). Tile pixels far from the no-data pixel make the
 // fuzzy merge the same as this exact one.
-double expectedSample(const std::vector<TileSpec>& specs, const std::vector<double>& background, int64_t c,
+double expectedSample(const std::vector<TilePlan>& plans, const std::vector<double>& background, int64_t c,
                       int64_t r, uint16_t band, double mag)
 {
     double v = background[band];
-    for (const TileSpec& s : specs) {
+    for (const TilePlan& s : plans) {
         const int64_t c0 = int64_t(std::floor(s.col * mag + 0.5));
         const int64_t r0 = int64_t(std::floor(s.row * mag + 0.5));
         const int64_t w = int64_t(std::ceil(s.width * s.scale * mag));
@@ -118,7 +118,7 @@ double expectedSample(const std::vector<TileSpec>& specs, const std::vector<doub
 
 // Samples of the buffer that differ from the model over the scene's whole pixels; bandMap[i]
 // is the mosaic band that buffer band i shows. Reports the first few differences.
-size_t countMismatches(const SCISceneBuffer& buffer, const std::vector<TileSpec>& specs,
+size_t countMismatches(const SCISceneBuffer& buffer, const std::vector<TilePlan>& plans,
                        const std::vector<double>& background, const SCIScene& scene,
                        std::vector<uint16_t> bandMap = {0, 1, 2})
 {
@@ -128,7 +128,7 @@ size_t countMismatches(const SCISceneBuffer& buffer, const std::vector<TileSpec>
         for (int32_t r = 0; r < scene.getNumRowsInt(); ++r)
             for (int32_t c = 0; c < scene.getNumColsInt(); ++c) {
                 const double want =
-                    expectedSample(specs, background, col0 + c, row0 + r, bandMap[b], scene.getMagnification());
+                    expectedSample(plans, background, col0 + c, row0 + r, bandMap[b], scene.getMagnification());
                 const double got = readBufferSample(buffer, b, uint32_t(c), uint32_t(r));
                 if (got != want && ++wrong <= 5)
                     ADD_FAILURE() << "band " << b << " at (" << col0 + c << ", " << row0 + r << "): " << got
@@ -151,17 +151,17 @@ PatternFunction ramp(double base)
 //   tile 2 at (3, 3), 4 x 4, over both, without a no-data pixel and black in its first column;
 //   rows 13 to 19 lie on no tile;
 //   tile 3 at (0, 20), 5 x 3: its top edge is the bottom of the 4-row strip 16..19.
-std::vector<TileSpec> sharedLayout()
+std::vector<TilePlan> sharedLayout()
 {
-    TileSpec t0{0, 0, 12, 10, 1, ramp(20)};
-    TileSpec t1{6, 5, 10, 8, 1, [](int64_t c, int64_t r, uint16_t band, double) {
+    TilePlan t0{0, 0, 12, 10, 1, ramp(20)};
+    TilePlan t1{6, 5, 10, 8, 1, [](int64_t c, int64_t r, uint16_t band, double) {
                     return c < 3 && r < 4 ? 200.0 : 100.0 + double((3 * c + r + band) % 40);
                 }};
     t1.noData = std::vector<double>{200, 200, 200};
-    TileSpec t2{3, 3, 4, 4, 1, [](int64_t c, int64_t r, uint16_t band, double) {
+    TilePlan t2{3, 3, 4, 4, 1, [](int64_t c, int64_t r, uint16_t band, double) {
                     return c == 0 ? 0.0 : 160.0 + double((c + r + band) % 30);
                 }};
-    TileSpec t3{0, 20, 5, 3, 1, ramp(60)};
+    TilePlan t3{0, 20, 5, 3, 1, ramp(60)};
     return {t0, t1, t2, t3};
 }
 
@@ -170,7 +170,7 @@ std::vector<TileSpec> sharedLayout()
 
 struct GeometryCase {
     const char* name;
-    std::vector<TileSpec> tiles;
+    std::vector<TilePlan> tiles;
     bool lenient;
     bool mixed;
     SCStatus status;
@@ -189,7 +189,7 @@ TEST(SCIMosaicFilter, GeometryAndResolutionChecks)
     const double inf = std::numeric_limits<double>::infinity();
     auto sized = [](double col, double row, uint32_t w, uint32_t h, double scale = 1, double minMag = 1,
                     double maxMag = 1) {
-        return TileSpec{col, row, w, h, scale, ramp(20), minMag, maxMag};
+        return TilePlan{col, row, w, h, scale, ramp(20), minMag, maxMag};
     };
     auto setRes = [](size_t i, double xRes, double yRes) {
         return [=](std::vector<PatternTile>& t) {
@@ -253,7 +253,7 @@ TEST(SCIMosaicFilter, GeometryAndResolutionChecks)
     for (const GeometryCase& k : cases) {
         SCOPED_TRACE(k.name);
         std::vector<PatternTile> tiles;
-        for (const TileSpec& s : k.tiles)
+        for (const TilePlan& s : k.tiles)
             tiles.push_back(toTile(s, k.signs));
         if (k.edit)
             k.edit(tiles);
@@ -380,7 +380,7 @@ TEST(SCIMosaicFilter, PropertiesGatheredFromTheTiles)
 
 struct RenderCase {
     const char* name;
-    std::vector<TileSpec> tiles;
+    std::vector<TilePlan> tiles;
     Signs signs;
     SCIScene scene;
     uint32_t stripHeight;
@@ -389,20 +389,20 @@ struct RenderCase {
 
 TEST(SCIMosaicFilter, RendersTilesInOrderOverTheBackground)
 {
-    std::vector<TileSpec> reduced = sharedLayout();
-    for (TileSpec& t : reduced) {
+    std::vector<TilePlan> reduced = sharedLayout();
+    for (TilePlan& t : reduced) {
         t.minMag = 0.25;
         // Whole-pixel positions at half size.
         t.col = 2 * std::floor(t.col / 2);
         t.row = 2 * std::floor(t.row / 2);
     }
-    TileSpec coarse{8, 2, 4, 3, 2, ramp(120)};
+    TilePlan coarse{8, 2, 4, 3, 2, ramp(120)};
     const std::vector<RenderCase> cases = {
         {"shared layout, whole mosaic", sharedLayout(), {}, SCIScene(0, 0, 16, 23, 1), 4, std::vector<double>{5, 6, 7}},
         {"shared layout, odd strips and a part", sharedLayout(), {}, SCIScene(2, 1, 13, 19, 1), 3, {}},
         {"one strip for everything", sharedLayout(), {}, SCIScene(0, 0, 16, 23, 1), 64, {}},
         {"half size", reduced, {}, SCIScene(0, 0, 8, 12, 0.5), 2, std::vector<double>{5, 6, 7}},
-        {"coarse tile replicated 2 x 2", {TileSpec{0, 0, 8, 8, 1, ramp(20)}, coarse}, {}, SCIScene(0, 0, 16, 8, 1), 4,
+        {"coarse tile replicated 2 x 2", {TilePlan{0, 0, 8, 8, 1, ramp(20)}, coarse}, {}, SCIScene(0, 0, 16, 8, 1), 4,
          {}},
         {"y growing with rows", sharedLayout(), {1, 1}, SCIScene(0, 0, 16, 23, 1), 4, {}},
         {"x growing westwards", sharedLayout(), {-1, -1}, SCIScene(0, 0, 16, 23, 1), 5, {}},
@@ -432,17 +432,17 @@ TEST(SCIMosaicFilter, RendersTilesInOrderOverTheBackground)
 // off every tile stays open once met.
 TEST(SCIMosaicFilter, TileStagesFollowTheStrips)
 {
-    const std::vector<TileSpec> specs = sharedLayout();
+    const std::vector<TilePlan> plans = sharedLayout();
     for (bool release : {true, false}) {
         SCOPED_TRACE(release ? "release on" : "release off");
-        RefPtr<PatternStageManager> manager = makeManager(specs);
+        RefPtr<PatternStageManager> manager = makeManager(plans);
         RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get(), nullptr, 4, release);
         const SCIScene scene(0, 0, 16, 23, 1);
         SCISceneBuffer out(rgb(0, 0, 0), 16, 23, nullptr);
 
         // Set-up made and released one stage per tile; the read makes the next.
         ASSERT_EQ(m->readBegin(scene), SC_STATUS_SUCCESS);
-        for (uint32_t i = 0; i < specs.size(); ++i) {
+        for (uint32_t i = 0; i < plans.size(); ++i) {
             EXPECT_EQ(manager->created(i), 1);
             EXPECT_EQ(manager->alive(i), 0);
         }
@@ -451,9 +451,9 @@ TEST(SCIMosaicFilter, TileStagesFollowTheStrips)
             const SCIScene strip = m->getStripScene(k);
             SCISceneBuffer window(out, 0, 4 * k, 16, uint32_t(strip.getNumRowsInt()));
             ASSERT_EQ(m->readStrip(window, strip), SC_STATUS_SUCCESS);
-            for (uint32_t i = 0; i < specs.size(); ++i) {
-                const uint32_t first = uint32_t(specs[i].row) / 4;
-                const uint32_t last = uint32_t(specs[i].row + specs[i].height - 1) / 4;
+            for (uint32_t i = 0; i < plans.size(); ++i) {
+                const uint32_t first = uint32_t(plans[i].row) / 4;
+                const uint32_t last = uint32_t(plans[i].row + plans[i].height - 1) / 4;
                 const bool open = k >= first && (!release || k <= last);
                 EXPECT_EQ(manager->alive(i), open ? 1 : 0) << "tile " << i << " after strip " << k;
                 EXPECT_EQ(manager->created(i), k >= first ? 2 : 1) << "tile " << i << " after strip " << k;
@@ -463,15 +463,15 @@ TEST(SCIMosaicFilter, TileStagesFollowTheStrips)
         ASSERT_EQ(m->readEnd(), SC_STATUS_SUCCESS);
         // A tile whose first row lies inside a strip is read twice (see SCIEmbeddedImage); every
         // read begun is ended.
-        for (uint32_t i = 0; i < specs.size(); ++i) {
+        for (uint32_t i = 0; i < plans.size(); ++i) {
             EXPECT_GE(manager->countCalls(i, PatternStageCall::DecodeBegin), 1u) << "tile " << i;
             EXPECT_EQ(manager->countCalls(i, PatternStageCall::DecodeBegin),
                       manager->countCalls(i, PatternStageCall::DecodeEnd))
                 << "tile " << i;
         }
-        EXPECT_EQ(countMismatches(out, specs, {0, 0, 0}, scene), 0u);
+        EXPECT_EQ(countMismatches(out, plans, {0, 0, 0}, scene), 0u);
         m.reset();
-        for (uint32_t i = 0; i < specs.size(); ++i)
+        for (uint32_t i = 0; i < plans.size(); ++i)
             EXPECT_EQ(manager->alive(i), 0);
     }
 }
@@ -510,8 +510,8 @@ TEST(SCIMosaicFilter, StripHeightDoesNotChangeTheMosaic)
 // Both reads are still ended, and a second read of the same scene draws every pixel.
 TEST(SCIMosaicFilter, FailedReadEndsEveryTileAndTheNextReadSucceeds)
 {
-    const std::vector<TileSpec> specs = {{0, 0, 8, 12, 1, ramp(20)}, {8, 0, 8, 12, 1, ramp(90)}};
-    RefPtr<PatternStageManager> manager = makeManager(specs);
+    const std::vector<TilePlan> plans = {{0, 0, 8, 12, 1, ramp(20)}, {8, 0, 8, 12, 1, ramp(90)}};
+    RefPtr<PatternStageManager> manager = makeManager(plans);
     RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get());
     PatternStageFailure stripFailure;
     stripFailure.where = PatternStageFailure::DecodeStrip;
@@ -535,7 +535,7 @@ TEST(SCIMosaicFilter, FailedReadEndsEveryTileAndTheNextReadSucceeds)
     manager->setFailure(1, {});
     SCISceneBuffer again(rgb(0, 0, 0), 16, 12, nullptr);
     ASSERT_EQ(m->read(scene, again), SC_STATUS_SUCCESS);
-    EXPECT_EQ(countMismatches(again, specs, {0, 0, 0}, scene), 0u);
+    EXPECT_EQ(countMismatches(again, plans, {0, 0, 0}, scene), 0u);
     for (uint32_t i = 0; i < 2; ++i)
         EXPECT_EQ(manager->countCalls(i, PatternStageCall::DecodeBegin),
                   manager->countCalls(i, PatternStageCall::DecodeEnd));
@@ -560,10 +560,10 @@ TEST(SCIMosaicFilter, SceneCostIsTheSmallerOfOwnAndTileCosts)
 {
     // Two 40 x 40 tiles with a 40-column gap: a scene over both costs their sum
     // (2 x 3 x 1600 / 1024 = 2 x 4), less than its own estimate (3 x 4800 / 1024 = 14).
-    const std::vector<TileSpec> specs = {{0, 0, 40, 40, 1, ramp(20)}, {80, 0, 40, 40, 1, ramp(20)}};
+    const std::vector<TilePlan> plans = {{0, 0, 40, 40, 1, ramp(20)}, {80, 0, 40, 40, 1, ramp(20)}};
     for (bool release : {true, false}) {
         SCOPED_TRACE(release ? "release on" : "release off");
-        RefPtr<PatternStageManager> manager = makeManager(specs);
+        RefPtr<PatternStageManager> manager = makeManager(plans);
         RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get(), nullptr, 4, release);
         EXPECT_EQ(m->getSceneCost(SCIScene(40, 0, 40, 40, 1)), 0);
         EXPECT_EQ(m->getSceneCost(SCIScene(0, 0, 120, 40, 1)), 8);
@@ -575,8 +575,8 @@ TEST(SCIMosaicFilter, SceneCostIsTheSmallerOfOwnAndTileCosts)
 // height of the multi-image reader.
 TEST(SCIMosaicFilter, BandSelectionOverTheMosaicReadsLikeTheFacade)
 {
-    const std::vector<TileSpec> specs = sharedLayout();
-    RefPtr<PatternStageManager> manager = makeManager(specs);
+    const std::vector<TilePlan> plans = sharedLayout();
+    RefPtr<PatternStageManager> manager = makeManager(plans);
     RefPtr<SCIMosaicFilter> m = makeMosaic(manager.get(), nullptr, 64);
     RefPtr<SCIBandSelectFilter> select(SCIBandSelectFilter::create());
     SCIImageStage* inputs[3] = {m.get(), m.get(), m.get()};
@@ -589,7 +589,7 @@ TEST(SCIMosaicFilter, BandSelectionOverTheMosaicReadsLikeTheFacade)
         void* ptrs[3] = {planes.data(), planes.data() + n, planes.data() + 2 * n};
         SCISceneBuffer out(rgb(0, 0, 0), uint32_t(scene.getNumColsInt()), uint32_t(scene.getNumRowsInt()), ptrs);
         ASSERT_EQ(select->read(scene, out), SC_STATUS_SUCCESS);
-        EXPECT_EQ(countMismatches(out, specs, {0, 0, 0}, scene, {2, 0, 1}), 0u);
+        EXPECT_EQ(countMismatches(out, plans, {0, 0, 0}, scene, {2, 0, 1}), 0u);
     }
 }
 
