@@ -103,6 +103,9 @@ refs rgb-tiled.j2k
 refs grey12.j2k
 refs signed8.j2k
 refs four.jp2
+refs four.j2k
+refs rgb-tiles-lossless.j2k
+refs geo-before.jp2 0
 # Subsampled components one at a time (-c), each on its own grid: with all three, opj_decompress
 # would take them for sYCC and convert them to RGB.
 for c in 0 1 2; do

@@ -61,6 +61,9 @@ TEST(J2KImageReaderPixels, WholeImagesAndOddWindowsEqualOpjDecompressAtEachLevel
         {"grey12.j2k", false, {0, 1, 4}, 1, 2, false},
         {"signed8.j2k", false, {0, 1, 2}, 1, 1, true},
         {"four.jp2", false, {0, 1, 2}, 4, 1, false},
+        {"four.j2k", false, {0, 1, 2}, 4, 1, false},
+        {"rgb-tiles-lossless.j2k", false, {0, 1, 2}, 3, 1, false},
+        {"geo-before.jp2", false, {0}, 3, 1, false},
         {"rgba.jp2", true, {0, 1, 2}, 4, 1, false},
         {"palette.jp2", true, {0}, 1, 1, false},
     };

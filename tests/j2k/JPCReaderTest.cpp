@@ -188,6 +188,28 @@ TEST(JPCReader, DecodeRules)
         EXPECT_EQ(jpc.decodeBegin(SCIScene(30, 20, 4, 3, 0.5)), SC_STATUS_SUCCESS);
         EXPECT_EQ(jpc.decodeEnd(), SC_STATUS_SUCCESS);
     }
+    {
+        // Half a pixel out on the right and at the bottom passes the scene check; the whole
+        // pixels are columns 1 to 67 and rows 1 to 45, of which the last of each lies outside
+        // the image: they stay as the buffer had them.
+        SCOPED_TRACE("a scene half a pixel beyond the image");
+        RefPtr<J2KImageReader> reader = openJ2K(dataPath("rgb-single.j2k"), status);
+        ASSERT_EQ(status, SC_STATUS_SUCCESS);
+        ScenePlanes got;
+        ASSERT_EQ(readScene(*reader, SCIScene(0.5, 0.5, 67, 45, 1.0), got), SC_STATUS_SUCCESS);
+        ASSERT_EQ(got.cols, 67u);
+        ASSERT_EQ(got.rows, 45u);
+        const std::vector<RawPlane> want =
+            readRawl(j2kReaderDataPath("rgb-single-j2k.r0.rawl"), {67, 67, 67}, {45, 45, 45}, 1, false);
+        size_t mismatches = 0;
+        for (size_t b = 0; b < 3; ++b)
+            for (uint32_t r = 0; r < 45; ++r)
+                for (uint32_t c = 0; c < 67; ++c) {
+                    const int32_t expected = (c == 66 || r == 44) ? 0 : want[b].at(c + 1, r + 1);
+                    mismatches += got.planes[b][size_t(r) * 67 + c] != expected;
+                }
+        EXPECT_EQ(mismatches, 0u);
+    }
     for (bool persistent : {false, true}) {
         SCOPED_TRACE(persistent ? "persistent" : "not persistent");
         RefPtr<J2KImageReader> reader =
