@@ -8,6 +8,6 @@ tool="$build/tools/sarvo_extract"
 sample="$root/tests/data/demo/sample.jp2"
 out="$build/demo"
 mkdir -p "$out"
-"$tool" "$sample" --rect 500064 4649936 500191 4649809 -o "$out/window.bmp"
+"$tool" "$sample" --rect 500065 4649935 500191 4649809 -o "$out/window.bmp"
 echo
 "$tool" "$sample" --mag 0.25 -o "$out/overview.bmp"

@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
         }
-        std::printf("extracted:      (%g, %g) - (%g, %g) at %g, bands %d,%d,%d\n", rect[0], rect[1],
+        std::printf("extracted:      (%.3f, %.3f) - (%.3f, %.3f) at %g, bands %d,%d,%d\n", rect[0], rect[1],
                     rect[2], rect[3], mag, ex.Bands().Red(), ex.Bands().Green(), ex.Bands().Blue());
         std::printf("wrote:          %s (%d x %d)\n", output, bmp.Width(), bmp.Height());
     } catch (const ExtractorErrorsException& e) {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Golden run of the example program on the bundled sample: the printed properties must match
+# the golden text, and the BMP's pixels must equal GDAL's decoding of the same window.
+set -euo pipefail
+tool=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+sample="$root/tests/data/demo/sample.jp2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Pixels 32..95 in x and y: pixel centres start at the upper-left pixel's (500001, 4649999).
+(cd "$work" && "$tool" "$sample" --rect 500065 4649935 500191 4649809 -o window.bmp) \
+  | sed "s|$sample|SAMPLE|" > "$work/out.txt"
+diff -u "$root/tests/data/demo/sample.golden.txt" "$work/out.txt"
+
+gdal_translate -q -of ENVI -co INTERLEAVE=BSQ -srcwin 32 32 64 64 "$sample" "$work/ref.raw"
+/usr/bin/python3 - "$work/window.bmp" "$work/ref.raw" <<'PY'
+import struct, sys
+bmp = open(sys.argv[1], "rb").read()
+ref = open(sys.argv[2], "rb").read()
+assert bmp[:2] == b"BM", "not a BMP"
+w, h = struct.unpack("<ii", bmp[18:26])
+bits = struct.unpack("<H", bmp[28:30])[0]
+off = struct.unpack("<I", bmp[10:14])[0]
+assert (w, h, bits) == (64, 64, 24), (w, h, bits)
+stride = (w * 3 + 3) // 4 * 4
+bad = 0
+for y in range(h):
+    row = off + (h - 1 - y) * stride
+    for x in range(w):
+        b, g, r = bmp[row + 3 * x: row + 3 * x + 3]
+        for k, v in enumerate((r, g, b)):
+            if v != ref[k * w * h + y * w + x]:
+                bad += 1
+assert bad == 0, f"{bad} samples differ from GDAL"
+print("window.bmp: 64 x 64, equal to GDAL's decoding")
+PY
+
+# Errors as a command-line user expects them: usage and a clear message, non-zero exit.
+if "$tool" > /dev/null 2>&1; then echo "no arguments must fail"; exit 1; fi
+if msg=$("$tool" "$work/missing.jp2" 2>&1); then echo "a missing file must fail"; exit 1; fi
+case "$msg" in *"JP2: file not found [50950]"*) ;; *) echo "unexpected message: $msg"; exit 1;; esac
+echo "sarvo_extract golden run passed"

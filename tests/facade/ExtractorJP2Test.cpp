@@ -1,0 +1,189 @@
+// The facade over real JPEG 2000 files written by GDAL, compared with GDAL's and OpenJPEG's own
+// decoding of the same windows (fixtures from scripts/make-facade-fixtures.sh).
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "facade/Extractor.h"
+
+using namespace SarvoCompressedImage;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(SARVO_TEST_DATA_DIR) + "/facade/" + name;
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct GeoInfo {
+    double gt[6];
+    int width, height, bands;
+};
+
+GeoInfo readGeo(const std::string& name) {
+    GeoInfo g{};
+    std::ifstream in(fixture(name + ".geo"));
+    for (double& v : g.gt) in >> v;
+    in >> g.width >> g.height >> g.bands;
+    return g;
+}
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ExtractorErrorsException& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+// Ground rectangle of the pixels [x0, x0 + w) x [y0, y0 + h) of the image at magnification
+// mag, as the facade's arithmetic maps it back (pixel positions are upper-left pixel centres).
+void extractPixels(Extractor& ex, int x0, int y0, int w, int h, double mag) {
+    const double s = 1.0 / mag;
+    ex.Extract(ex.XUL() + x0 * s * ex.XRes(), ex.YUL() + y0 * s * ex.YRes(),
+               ex.XUL() + (x0 + w - 1) * s * ex.XRes(), ex.YUL() + (y0 + h - 1) * s * ex.YRes(),
+               mag);
+}
+
+// Counts bitmap pixels that differ from the band-sequential reference: reference band b of
+// pixel (x, y) sits at b * refW * refH + (refY0 + y) * refW + refX0 + x.
+int countMismatches(const Bitmap& bmp, const std::vector<uint8_t>& ref, int refW, int refH,
+                    int refX0, int refY0, const int bands[3]) {
+    int bad = 0;
+    for (int y = 0; y < bmp.Height(); ++y) {
+        for (int x = 0; x < bmp.Width(); ++x) {
+            const Bitmap::Color c = bmp.GetPixel(x, y);
+            const uint8_t got[3] = {c.R, c.G, c.B};
+            for (int k = 0; k < 3; ++k) {
+                const size_t at = size_t(bands[k] - 1) * refW * refH +
+                                  size_t(refY0 + y) * refW + size_t(refX0 + x);
+                if (got[k] != ref.at(at)) ++bad;
+            }
+        }
+    }
+    return bad;
+}
+
+}  // namespace
+
+TEST(ExtractorJP2, PropertiesAgreeWithGdalinfo) {
+    for (const char* name : {"rgb", "four"}) {
+        SCOPED_TRACE(name);
+        const GeoInfo g = readGeo(name);
+        Extractor ex;
+        ex.OpenJP2(fixture(std::string(name) + ".jp2"));
+        EXPECT_FALSE(ex.IsEmpty());
+        EXPECT_EQ(ex.Width(), g.width);
+        EXPECT_EQ(ex.Height(), g.height);
+        EXPECT_EQ(ex.BandsCount(), g.bands);
+        // The position is that of the upper-left pixel's centre.
+        EXPECT_DOUBLE_EQ(ex.XUL(), g.gt[0] + g.gt[1] / 2);
+        EXPECT_DOUBLE_EQ(ex.YUL(), g.gt[3] + g.gt[5] / 2);
+        EXPECT_DOUBLE_EQ(ex.XRes(), g.gt[1]);
+        EXPECT_DOUBLE_EQ(ex.YRes(), g.gt[5]);
+        EXPECT_EQ(ex.MinMagnification(), 0.25);  // three resolutions
+        EXPECT_EQ(ex.MaxMagnification(), 1.0);
+        EXPECT_EQ(ex.FullPath(), fixture(std::string(name) + ".jp2"));
+    }
+}
+
+TEST(ExtractorJP2, FullResolutionWindowEqualsGdal) {
+    const struct {
+        const char* name;
+        int bands[3];
+        DisplayTypeEnum display;
+    } cases[] = {
+        {"rgb", {1, 2, 3}, DisplayTypeEnum::TrueColor},
+        {"four", {1, 2, 3}, DisplayTypeEnum::TrueColor},
+        {"four", {4, 2, 3}, DisplayTypeEnum::NIRRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " bands " << c.bands[0]);
+        const std::vector<uint8_t> ref = readBytes(fixture(std::string(c.name) + ".win.raw"));
+        Extractor ex;
+        ex.OpenJP2(fixture(std::string(c.name) + ".jp2"));
+        ex.DisplayType(c.display);
+        extractPixels(ex, 13, 7, 30, 20, 1.0);
+        ASSERT_EQ(ex.Bitmap()->Width(), 30);
+        ASSERT_EQ(ex.Bitmap()->Height(), 20);
+        EXPECT_EQ(countMismatches(*ex.Bitmap(), ref, 30, 20, 0, 0, c.bands), 0);
+    }
+}
+
+TEST(ExtractorJP2, HalfMagnificationEqualsTheReducedDecode) {
+    for (const char* name : {"rgb", "four"}) {
+        SCOPED_TRACE(name);
+        const GeoInfo g = readGeo(name);
+        const int rw = (g.width + 1) / 2, rh = (g.height + 1) / 2;
+        const std::vector<uint8_t> ref = readBytes(fixture(std::string(name) + ".r1.raw"));
+        ASSERT_EQ(ref.size(), size_t(rw) * rh * g.bands);
+        Extractor ex;
+        ex.OpenJP2(fixture(std::string(name) + ".jp2"));
+        const int bands[3] = {1, 2, 3};
+        for (const auto& win : {std::vector<int>{3, 2, 20, 15}, std::vector<int>{0, 0, 11, 9},
+                                std::vector<int>{rw - 9, rh - 7, 8, 6}}) {
+            SCOPED_TRACE(testing::Message() << win[0] << "," << win[1]);
+            extractPixels(ex, win[0], win[1], win[2], win[3], 0.5);
+            ASSERT_EQ(ex.Bitmap()->Width(), win[2]);
+            ASSERT_EQ(ex.Bitmap()->Height(), win[3]);
+            EXPECT_EQ(countMismatches(*ex.Bitmap(), ref, rw, rh, win[0], win[1], bands), 0);
+        }
+    }
+}
+
+TEST(ExtractorJP2, FailedOpensLeaveTheExtractorEmpty) {
+    Extractor ex;
+    ex.OpenJP2(fixture("rgb.jp2"));
+    ex.DisplayType(DisplayTypeEnum::NIRRed);
+
+    EXPECT_EQ(messageOf([&] { ex.OpenJP2(static_cast<const char*>(nullptr)); }),
+              "Empty or null parameter");
+    EXPECT_EQ(messageOf([&] { ex.OpenJP2(""); }), "Empty or null parameter");
+    EXPECT_FALSE(ex.IsEmpty());  // the open image stays open
+    EXPECT_EQ(ex.Bands().Red(), 4);
+
+    EXPECT_EQ(messageOf([&] { ex.OpenJP2(fixture("missing.jp2")); }),
+              "JP2: file not found [50950]");
+    EXPECT_TRUE(ex.IsEmpty());
+    EXPECT_EQ(ex.Bands().Red(), 1);  // every open attempt resets the bands
+    EXPECT_EQ(ex.DisplayType(), DisplayTypeEnum::NIRRed);
+    EXPECT_EQ(ex.Width(), 77);  // the properties of the image opened last
+    EXPECT_EQ(ex.FullPath(), fixture("rgb.jp2"));
+    EXPECT_EQ(messageOf([&] { ex.Extract(0, 1, 1, 0, 1); }), "No image loaded");
+
+    // A file that is no JPEG 2000 at all, then a valid one opened after the failure.
+    const std::string notJ2K = ::testing::TempDir() + "/not-jpeg2000.jp2";
+    std::ofstream(notJ2K) << "just some text that is not an image";
+    EXPECT_NE(messageOf([&] { ex.OpenJP2(notJ2K); }).find("[5095"), std::string::npos);
+    EXPECT_TRUE(ex.IsEmpty());
+    std::remove(notJ2K.c_str());
+
+    ex.OpenJP2(fixture("four.jp2"));
+    EXPECT_FALSE(ex.IsEmpty());
+    EXPECT_EQ(ex.Width(), 61);
+    EXPECT_EQ(ex.BandsCount(), 4);
+}
+
+TEST(ExtractorJP2, ReopeningClosesTheOpenImage) {
+    Extractor ex;
+    ex.OpenJP2(fixture("rgb.jp2"));
+    extractPixels(ex, 0, 0, 10, 10, 1.0);
+    ex.OpenJP2(fixture("four.jp2"));
+    extractPixels(ex, 0, 0, 10, 10, 1.0);
+    EXPECT_EQ(ex.Bitmap()->Width(), 10);
+    ex.Close();
+    EXPECT_TRUE(ex.IsEmpty());
+    ex.Close();  // closing twice is harmless
+}
