@@ -94,19 +94,32 @@ SCStatus Jpeg2000ReaderManager::createJPCReader(int i, JPCReader*& out)
     if (m_source == nullptr || i < 0 || size_t(i) >= m_options.size())
         return SC_STATUS_JP2_INVALID_CODESTREAM;
     return guarded([&]() -> SCStatus {
-        SCIMetadataDatabase metadata;
-        if (m_source->getNumBoxes() > 0) {
-            // A box that does not read leaves its records out; it fails nothing.
-            (void)readClassicalMetadataBox(metadata);
-            (void)readMSIGBox(metadata);
-            (void)readGeoJP2Box(metadata);
-        }
+        const SCIMetadataDatabase* metadata = nullptr;
+        SCStatus status = getUUIDMetadata(metadata);
+        if (status != SC_STATUS_SUCCESS)
+            return status;
         out = JPCReader::create();
         if (out == nullptr)
             return SC_STATUS_NO_MEMORY;
         const CodestreamOptions& o = m_options[size_t(i)];
-        return out->initialize(this, m_source, i, o.isPersistent, o.rate, o.component, metadata);
+        return out->initialize(this, m_source, i, o.isPersistent, o.rate, o.component, *metadata);
     });
+}
+
+SCStatus Jpeg2000ReaderManager::getUUIDMetadata(const SCIMetadataDatabase*& metadata)
+{
+    if (!m_uuidMetadata) {
+        std::unique_ptr<SCIMetadataDatabase> db(new SCIMetadataDatabase());
+        if (m_source->getNumBoxes() > 0) {
+            // A box that does not read leaves its records out; it fails nothing.
+            (void)readClassicalMetadataBox(*db);
+            (void)readMSIGBox(*db);
+            (void)readGeoJP2Box(*db);
+        }
+        m_uuidMetadata = std::move(db);
+    }
+    metadata = m_uuidMetadata.get();
+    return SC_STATUS_SUCCESS;
 }
 
 SCStatus Jpeg2000ReaderManager::createImageStage(uint32_t index, SCIImageStage*& stage)

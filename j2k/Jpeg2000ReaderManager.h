@@ -8,7 +8,9 @@
 //
 // Metadata: every reader gets the records of the file's uuid metadata boxes (classical records,
 // the "MSIG" geo block, the GeoJP2 TIFF directory, read in this order, later records replacing
-// earlier ones); a box that does not read leaves its records out and fails nothing.
+// earlier ones); a box that does not read leaves its records out and fails nothing. The boxes
+// are read once, for the first reader, so a file of many codestreams is not searched again for
+// every one of them.
 //
 // Codec messages: OpenJPEG reports errors and warnings per codec, and every codec collects its
 // own (J2KCodecMessages): an error becomes status 50905 "JP2: internal error (%s)" whose value
@@ -19,6 +21,7 @@
 // create() with one reference.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/SCIDataType.h"
@@ -85,9 +88,11 @@ protected:
 
 private:
     SCStatus buildCodestreamTable(const CodestreamOptions* firstOptions);
+    SCStatus getUUIDMetadata(const SCIMetadataDatabase*& metadata);
 
     Jpeg2000ReaderSource* m_source = nullptr;
     bool m_ownsSource = false;
     std::vector<CodestreamOptions> m_options;
     std::vector<CodestreamSummary> m_summaries;
+    std::unique_ptr<SCIMetadataDatabase> m_uuidMetadata;  // read on first use
 };

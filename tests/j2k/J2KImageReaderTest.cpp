@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "J2KReaderTestUtil.h"
+#include "support/ByteWriter.h"
 #include "core/SCIGeoCoord.h"
 #include "core/SCIScene.h"
 #include "core/SCStatusStrings.h"
@@ -15,7 +16,9 @@
 #include "j2k/JPCReader.h"
 #include "j2k/Jpeg2000ReaderManager.h"
 #include "j2k/Jpeg2000ReaderSource.h"
+#include "support/InstrumentedStream.h"
 #include "support/J2KBoxWriter.h"
+#include "j2k/J2KUUIDMetadata.h"
 
 namespace {
 
@@ -93,6 +96,38 @@ TEST(J2KImageReader, JPXWithTwoCodestreamsShowsTheFirstAndOffersBoth)
     // A stage outlives the reader it came from (it holds the manager, which holds the file).
     j2k.reader.reset();
     ASSERT_EQ(readScene(*second, SCIScene(3, 5, 20, 17, 1.0), grey), SC_STATUS_SUCCESS);
+}
+
+TEST(J2KImageReader, ManyCodestreamsAreSetUpWithoutSearchingTheFileForEach)
+{
+    // 200 codestreams and a uuid box behind them. Every codestream is set up once during the
+    // open; the uuid boxes are looked for once, not once per codestream (which would read the
+    // headers of all 201 boxes three times for each of the 200 codestreams).
+    const J2KBytes cs = readJ2KTestFile("signed8.j2k");
+    std::vector<J2KBytes> parts = {W::signature(), W::ftyp("jpx ", {"jpx ", "jp2 "}),
+                                   W::box("jp2h", W::concat({W::ihdr(41, 53, 1, 7), W::colrEnumerated(17)}))};
+    const uint32_t n = 200;
+    for (uint32_t i = 0; i < n; ++i)
+        parts.push_back(W::jp2c(cs));
+    const double geo[6] = {1, 0, 0, 1, 10, 20};
+    ByteWriter msig(ByteWriter::Endian::Little);
+    msig.str("MSIG").u16(1).zeros(8).u8(1).u8(0).u8(0).u8(0).u32(48);
+    for (double v : geo)
+        msig.f64(v);
+    msig.zeros(6);
+    parts.push_back(W::uuid(kJ2KMSIGUUID, msig.take()));
+    J2KBytes file;
+    for (const J2KBytes& p : parts)
+        file.insert(file.end(), p.begin(), p.end());
+
+    std::unique_ptr<SCIODynamicMemStream> inner = makeMemStream(file);
+    InstrumentedStream stream(inner.get());
+    RefPtr<J2KImageReader> reader(J2KImageReader::create());
+    ASSERT_EQ(reader->initialize(&stream, nullptr, true, -1.0f, -1), SC_STATUS_SUCCESS);
+    EXPECT_EQ(reader->getManager()->getNumImages(), n);
+    EXPECT_DOUBLE_EQ(reader->getManager()->getSummary(n - 1)->geoCoord.getX(), 10.0);
+    EXPECT_DOUBLE_EQ(reader->getGeoCoord().getY(), 20.0);
+    EXPECT_LT(stream.reads, 40u * n) << "reads of the file during the open";
 }
 
 TEST(J2KImageReader, CodecErrorsCarryTheCodecTextAndTheNextOpenIsUnaffected)
