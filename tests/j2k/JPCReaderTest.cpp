@@ -147,6 +147,17 @@ TEST(JPCReader, RefusesComponentsItCannotDeliver)
         EXPECT_EQ(status, tc.status);
         EXPECT_FALSE(reader);
     }
+
+    // Depths changed in SIZ (Ssiz of component c is byte 42 + 3c of the codestream): a 24-bit
+    // component has no sample type here, and bands of 8 and 12 bits do not make one pixel.
+    J2KBytes deep = readJ2KTestFile("grey12.j2k");
+    deep[42] = 23;
+    J2KBytes mixed = readJ2KTestFile("rgb-single.j2k");
+    mixed[45] = 11;
+    EXPECT_EQ(openJ2KBytes(deep).status, SC_STATUS_JP2_UNSUPPORTED_DATATYPE);
+    EXPECT_EQ(openJ2KBytes(mixed).status, SC_STATUS_JP2_IRREGULAR_BANDS);
+    // One component of them is fine.
+    EXPECT_EQ(openJ2KBytes(mixed, 1).status, SC_STATUS_SUCCESS);
 }
 
 TEST(JPCReader, MagnificationsWithoutALevelAreRefused)
