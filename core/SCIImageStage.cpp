@@ -10,24 +10,9 @@
 #include "core/SCISceneBuffer.h"
 #include "core/SCISceneClipper.h"
 #include "core/SCNumeric.h"
+#include "core/SCStatusBoundary.h"
 
 namespace {
-
-// Runs one step of a read where exceptions become statuses: the read steps and read() are
-// status boundaries over stages that may throw from deep inside a decoder.
-template <class Step>
-SCStatus guarded(Step&& step) noexcept
-{
-    try {
-        return step();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_FAILURE;
-    }
-}
 
 // Writes value (width bytes) count times into every row of a band's window. The first row is
 // filled sample by sample, the others are copies of it; memcpy keeps this free of alignment
@@ -180,7 +165,7 @@ SCStatus SCIImageStage::pollDelegates(float progress) const
 
 SCStatus SCIImageStage::readBegin(const SCIScene& scene)
 {
-    return guarded([&] { return readBeginImpl(scene); });
+    return statusBoundary([&] { return readBeginImpl(scene); });
 }
 
 SCStatus SCIImageStage::readBeginImpl(const SCIScene& scene)
@@ -202,14 +187,14 @@ SCStatus SCIImageStage::readBeginImpl(const SCIScene& scene)
     const int64_t numStrips = (rows + int64_t(stripHeight) - 1) / int64_t(stripHeight);
     m_stripReadState->numStrips = numStrips > 0 ? uint32_t(numStrips) : 0;
 
-    status = guarded([&] { return decodeBegin(scene); });
+    status = statusBoundary([&] { return decodeBegin(scene); });
     if (status != SC_STATUS_SUCCESS)
         return status;
 
-    status = guarded([&] { return pollDelegates(0.0f); });
+    status = statusBoundary([&] { return pollDelegates(0.0f); });
     if (status != SC_STATUS_SUCCESS) {
         // The decoder was opened; close it so that nothing is left half open.
-        (void)guarded([&] { return decodeEnd(); });
+        (void)statusBoundary([&] { return decodeEnd(); });
         freeStripReadState();
         return status;
     }
@@ -218,7 +203,7 @@ SCStatus SCIImageStage::readBeginImpl(const SCIScene& scene)
 
 SCStatus SCIImageStage::readStrip(SCISceneBuffer& buffer, const SCIScene& stripScene)
 {
-    return guarded([&] { return readStripImpl(buffer, stripScene); });
+    return statusBoundary([&] { return readStripImpl(buffer, stripScene); });
 }
 
 SCStatus SCIImageStage::readStripImpl(SCISceneBuffer& buffer, const SCIScene& stripScene)
@@ -236,7 +221,7 @@ SCStatus SCIImageStage::readStripImpl(SCISceneBuffer& buffer, const SCIScene& st
 
 SCStatus SCIImageStage::readEnd()
 {
-    return guarded([&] { return readEndImpl(); });
+    return statusBoundary([&] { return readEndImpl(); });
 }
 
 SCStatus SCIImageStage::readEndImpl()
@@ -253,7 +238,7 @@ SCStatus SCIImageStage::readEndImpl()
 
 SCStatus SCIImageStage::read(const SCIScene& scene, SCISceneBuffer& buffer)
 {
-    SCStatus status = guarded([&] { return checkReadArguments(scene, buffer); });
+    SCStatus status = statusBoundary([&] { return checkReadArguments(scene, buffer); });
     if (status != SC_STATUS_SUCCESS)
         return status;
 
@@ -263,7 +248,7 @@ SCStatus SCIImageStage::read(const SCIScene& scene, SCISceneBuffer& buffer)
 
     const uint32_t numStrips = getNumStrips();
     for (uint32_t i = 0; i < numStrips && status == SC_STATUS_SUCCESS; ++i) {
-        status = guarded([&]() -> SCStatus {
+        status = statusBoundary([&]() -> SCStatus {
             const SCIScene stripScene = getStripScene(i);
             const int32_t rowOffset = saturateToInt32(
                 std::floor(stripScene.getUpperLeftRow() - scene.getUpperLeftRow() + 0.5));

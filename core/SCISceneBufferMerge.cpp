@@ -9,6 +9,7 @@
 #include "core/SCIRunMask.h"
 #include "core/SCIScene.h"
 #include "core/SCISceneBuffer.h"
+#include "core/SCStatusBoundary.h"
 
 namespace {
 
@@ -299,20 +300,6 @@ SCStatus buildMergeMaskImpl(int32_t mode, double magnification, const SCISceneBu
         scanBand<T>(mode, dest, uint16_t(destBand), src, uint16_t(srcBand), ref, threshold, cols, rows, mask);
     });
     return SC_STATUS_SUCCESS;
-}
-
-template <class F>
-SCStatus statusBoundary(F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_FAILURE;
-    }
 }
 
 bool copiesEverything(int32_t mode, const SCIPixel* refPixel) noexcept

@@ -9,6 +9,7 @@
 #include "core/SCArrayHolder.h"
 #include "core/SCIPixel.h"
 #include "core/SCISceneBuffer.h"
+#include "core/SCStatusBoundary.h"
 #include "metadata/SCIMetadataAccessors.h"
 
 struct SCIBandSelectFilter::InputRecord {
@@ -26,24 +27,6 @@ struct SCIBandSelectFilter::InputRecord {
             input->release();
     }
 };
-
-namespace {
-
-template <class F>
-SCStatus statusBoundary(F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_FAILURE;
-    }
-}
-
-}  // namespace
 
 SCIBandSelectFilter* SCIBandSelectFilter::create() noexcept
 {

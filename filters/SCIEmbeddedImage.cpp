@@ -8,6 +8,7 @@
 #include "core/SCISceneBuffer.h"
 #include "core/SCISceneClipper.h"
 #include "core/SCNumeric.h"
+#include "core/SCStatusBoundary.h"
 
 // ---------------------------------------------------------------------------------------------
 // BandBufferSet
@@ -52,20 +53,6 @@ void BandBufferSet::fill(uint8_t value) noexcept
 // SCIEmbeddedImage
 
 namespace {
-
-template <class F>
-SCStatus statusBoundary(F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_FAILURE;
-    }
-}
 
 // The scene's whole-pixel rectangle as a scene of integral edges.
 SCIScene wholePixels(const SCIScene& s)
