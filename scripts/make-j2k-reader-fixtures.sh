@@ -42,6 +42,18 @@ ds.GetRasterBand(4).SetColorInterpretation(gdal.GCI_AlphaBand)
 ds = None
 PY
 )
+# Signed 12-bit grey samples (a smooth ramp with some texture) through opj_compress.
+/usr/bin/python3 - "$tmp/s12.raw" <<'PY'
+import struct, sys
+w, h, seed, data = 37, 29, 7, bytearray()
+for y in range(h):
+    for x in range(w):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        v = (x * 97 + y * 61) % 4096 - 2048 + (seed >> 16) % 17 - 8
+        data += struct.pack("<h", max(-2048, min(2047, v)))
+open(sys.argv[1], "wb").write(bytes(data))
+PY
+opj_compress -i "$tmp/s12.raw" -o "$out/signed12.j2k" -F 37,29,1,12,s -n 3 >/dev/null
 gdal_translate -q -of JP2OpenJPEG -co QUALITY=100 -co REVERSIBLE=YES "$tmp/pal.tif" "$out/palette.jp2"
 gdal_translate -q -of JP2OpenJPEG -co QUALITY=100 -co REVERSIBLE=YES -co ALPHA=YES \
   -co RESOLUTIONS=3 "$tmp/rgba.tif" "$out/rgba.jp2"
@@ -116,6 +128,7 @@ for c in 0 1 2; do
 done
 (src=$out; refs rgba.jp2)
 (src=$out; refs palette.jp2 0)
+(src=$out; refs signed12.j2k)
 # A rate limit of r bits per sample keeps the first trunc(width x height x r / 8) bytes of the
 # codestream, decoded as far as they go: NAME-EXT.rateR.r0.rawl.
 cut() {  # file bytes rate

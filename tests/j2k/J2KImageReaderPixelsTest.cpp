@@ -24,6 +24,7 @@ struct PixelCase {
     uint16_t bands;
     uint32_t bytes;
     bool isSigned;
+    uint32_t precision = 0;  // bits of the samples when fewer than the bytes hold
 };
 
 std::string oracleName(const char* file)
@@ -66,6 +67,7 @@ TEST(J2KImageReaderPixels, WholeImagesAndOddWindowsEqualOpjDecompressAtEachLevel
         {"geo-before.jp2", false, {0}, 3, 1, false},
         {"rgba.jp2", true, {0, 1, 2}, 4, 1, false},
         {"palette.jp2", true, {0}, 1, 1, false},
+        {"signed12.j2k", true, {0, 1, 2}, 1, 2, true, 12},
     };
     for (const PixelCase& tc : cases) {
         SCOPED_TRACE(tc.file);
@@ -89,14 +91,14 @@ TEST(J2KImageReaderPixels, WholeImagesAndOddWindowsEqualOpjDecompressAtEachLevel
 
             ScenePlanes whole;
             ASSERT_EQ(readScene(*reader, SCIScene(0, 0, w, h, mag), whole), SC_STATUS_SUCCESS);
-            expectEqualPlanes(whole, readRawl(stem + ".rawl", ws, hs, tc.bytes, tc.isSigned));
+            expectEqualPlanes(whole, readRawl(stem + ".rawl", ws, hs, tc.bytes, tc.isSigned, tc.precision));
 
             const LevelWindow win = scriptWindow(w, h);
             ScenePlanes window;
             ASSERT_EQ(readScene(*reader, SCIScene(win.x, win.y, win.w, win.h, mag), window),
                       SC_STATUS_SUCCESS);
             const std::vector<uint32_t> ww(tc.bands, win.w), wh(tc.bands, win.h);
-            expectEqualPlanes(window, readRawl(stem + ".win.rawl", ww, wh, tc.bytes, tc.isSigned));
+            expectEqualPlanes(window, readRawl(stem + ".win.rawl", ww, wh, tc.bytes, tc.isSigned, tc.precision));
         }
     }
 }

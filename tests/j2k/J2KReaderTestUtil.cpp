@@ -105,8 +105,10 @@ SCStatus readScene(SCIImageStage& stage, const SCIScene& scene, ScenePlanes& out
 }
 
 std::vector<RawPlane> readRawl(const std::string& path, const std::vector<uint32_t>& widths,
-                               const std::vector<uint32_t>& heights, uint32_t bytes, bool isSigned)
+                               const std::vector<uint32_t>& heights, uint32_t bytes, bool isSigned,
+                               uint32_t precision)
 {
+    const uint32_t bits = precision == 0 ? bytes * 8 : precision;
     const std::vector<uint8_t> data = readFileBytes(path);
     std::vector<RawPlane> planes;
     size_t pos = 0;
@@ -118,13 +120,11 @@ std::vector<RawPlane> readRawl(const std::string& path, const std::vector<uint32
         if (pos + n * bytes > data.size())
             throw std::runtime_error("short oracle " + path);
         for (size_t i = 0; i < n; ++i, pos += bytes) {
-            int32_t v;
-            if (bytes == 1)
-                v = isSigned ? int32_t(int8_t(data[pos])) : int32_t(data[pos]);
-            else {
-                const uint16_t u = uint16_t(data[pos] | (data[pos + 1] << 8));
-                v = isSigned ? int32_t(int16_t(u)) : int32_t(u);
-            }
+            uint32_t u = bytes == 1 ? data[pos] : uint32_t(data[pos] | (data[pos + 1] << 8));
+            u &= (1u << bits) - 1;
+            int32_t v = int32_t(u);
+            if (isSigned && (u >> (bits - 1)) != 0)
+                v -= int32_t(1u << bits);
             plane.samples.push_back(v);
         }
         planes.push_back(std::move(plane));

@@ -55,7 +55,8 @@ struct ScenePlanes {
 SCStatus readScene(SCIImageStage& stage, const SCIScene& scene, ScenePlanes& out);
 
 // An opj_decompress output (.rawl): planes of the given sizes one after another, samples of
-// `bytes` bytes (1 or 2), little-endian, signed or not.
+// `bytes` bytes (1 or 2), little-endian. opj_decompress writes the low `precision` bits of each
+// sample (all of them when 0), so a signed sample is the two's complement of that many bits.
 struct RawPlane {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -63,7 +64,8 @@ struct RawPlane {
     int32_t at(uint32_t col, uint32_t row) const { return samples[size_t(row) * width + col]; }
 };
 std::vector<RawPlane> readRawl(const std::string& path, const std::vector<uint32_t>& widths,
-                               const std::vector<uint32_t>& heights, uint32_t bytes, bool isSigned);
+                               const std::vector<uint32_t>& heights, uint32_t bytes, bool isSigned,
+                               uint32_t precision = 0);
 
 // The window of the oracle script at a level of width x height samples.
 struct LevelWindow {

@@ -54,6 +54,7 @@ TEST(JPCReader, ColourSpaceDataTypeAndPrecisionOfEachKindOfFile)
         {"raw, three components", rgb, SCI_COLORSPACE_RGB, 3, SCI_DATATYPE_UINT8, 8},
         {"raw, four components", four, SCI_COLORSPACE_MULTISPECTRAL, 4, SCI_DATATYPE_UINT8, 8},
         {"raw, signed 8-bit", readJ2KTestFile("signed8.j2k"), SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_SINT8, 8},
+        {"raw, signed 12-bit", readFileBytes(j2kReaderDataPath("signed12.j2k")), SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_SINT16, 12},
         {"JP2 sRGB", readJ2KTestFile("rgb-single.jp2"), SCI_COLORSPACE_RGB, 3, SCI_DATATYPE_UINT8, 8},
         {"JP2 sYCC of four components", readJ2KTestFile("four.jp2"), SCI_COLORSPACE_MULTISPECTRAL, 4, SCI_DATATYPE_UINT8, 8},
         {"JP2 RGBA with a cdef opacity", readFileBytes(j2kReaderDataPath("rgba.jp2")), SCI_COLORSPACE_RGB | kAlpha, 4, SCI_DATATYPE_UINT8, 8},
