@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/SCStatusBoundary.h"
 #include "io/SCFileSpec.h"
 #include "j2k/J2KStatus.h"
 #include "j2k/JPCReader.h"
@@ -37,41 +38,33 @@ Jpeg2000ReaderStreamSource* J2KImageReader::newSource()
 SCStatus J2KImageReader::initialize(const SCFileSpec& file, bool isPersistent, float rate,
                                     bool useWorldFile, int32_t component)
 {
-    try {
-        if (m_manager != nullptr)
-            return SC_STATUS_FAILURE;
-        Jpeg2000ReaderStreamSource* source = newSource();
-        if (source == nullptr)
-            return SC_STATUS_NO_MEMORY;
-        const SCStatus opened = source->initialize(file, useWorldFile);
-        return finishInitialize(source, opened, isPersistent, rate, component);
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_JP2_INTERNAL;
-    }
+    return statusBoundary(
+        [&] {
+            if (m_manager != nullptr)
+                return SC_STATUS_FAILURE;
+            Jpeg2000ReaderStreamSource* source = newSource();
+            if (source == nullptr)
+                return SC_STATUS_NO_MEMORY;
+            const SCStatus opened = source->initialize(file, useWorldFile);
+            return finishInitialize(source, opened, isPersistent, rate, component);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus J2KImageReader::initialize(SCIOStreamInf* stream, SCIOStreamInf* worldStream,
                                     bool isPersistent, float rate, int32_t component)
 {
-    try {
-        if (m_manager != nullptr)
-            return SC_STATUS_FAILURE;
-        Jpeg2000ReaderStreamSource* source = newSource();
-        if (source == nullptr)
-            return SC_STATUS_NO_MEMORY;
-        const SCStatus opened = source->initialize(stream, worldStream);
-        return finishInitialize(source, opened, isPersistent, rate, component);
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_JP2_INTERNAL;
-    }
+    return statusBoundary(
+        [&] {
+            if (m_manager != nullptr)
+                return SC_STATUS_FAILURE;
+            Jpeg2000ReaderStreamSource* source = newSource();
+            if (source == nullptr)
+                return SC_STATUS_NO_MEMORY;
+            const SCStatus opened = source->initialize(stream, worldStream);
+            return finishInitialize(source, opened, isPersistent, rate, component);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus J2KImageReader::finishInitialize(Jpeg2000ReaderStreamSource* source, SCStatus opened,

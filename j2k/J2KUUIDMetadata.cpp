@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/SCIGeoCoord.h"
+#include "core/SCStatusBoundary.h"
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamHelpers.h"
 #include "j2k/J2KStatus.h"
@@ -58,78 +59,70 @@ template <typename ReadPayload>
 SCStatus readBox(Jpeg2000ReaderSource& source, const uint8_t id[16], SCIMetadataDatabase& db,
                  ReadPayload readPayload)
 {
-    try {
-        std::vector<uint8_t> data;
-        const SCStatus status = source.readUUIDBoxData(id, data);
-        if (status == SC_STATUS_JP2_UUID_NOT_FOUND)
-            return SC_STATUS_SUCCESS;
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        return readPayload(data.data(), data.size(), db);
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
+    return statusBoundary(
+        [&]() -> SCStatus {
+            std::vector<uint8_t> data;
+            const SCStatus status = source.readUUIDBoxData(id, data);
+            if (status == SC_STATUS_JP2_UUID_NOT_FOUND)
+                return SC_STATUS_SUCCESS;
+            if (status != SC_STATUS_SUCCESS)
+                return status;
+            return readPayload(data.data(), data.size(), db);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 } // namespace
 
 SCStatus readClassicalMetadataPayload(const uint8_t* data, size_t length, SCIMetadataDatabase& db)
 {
-    try {
-        StreamPtr stream;
-        const SCStatus status = payloadStream(data, length, stream);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        SCIMetadataClassicalReader reader(db, *stream);
-        return reader.read();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
+    return statusBoundary(
+        [&]() -> SCStatus {
+            StreamPtr stream;
+            const SCStatus status = payloadStream(data, length, stream);
+            if (status != SC_STATUS_SUCCESS)
+                return status;
+            SCIMetadataClassicalReader reader(db, *stream);
+            return reader.read();
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus readMSIGPayload(const uint8_t* data, size_t length, SCIMetadataDatabase& db)
 {
-    try {
-        if (length > size_t(INT_MAX))
-            return SC_STATUS_JP2_MSIG;
-        MSIGBlock block;
-        if (block.parse(data, static_cast<int>(length)) != 0)
-            return SC_STATUS_JP2_MSIG;
-        double xRes = 0, yRes = 0, xRot = 0, yRot = 0, x = 0, y = 0;
-        if (!block.hasGeoChunk() || !block.getGeoTransform(xRes, yRes, xRot, yRot, x, y))
-            return SC_STATUS_SUCCESS;
-        // The block stores the y resolution as a positive step for north-up images.
-        const SCIGeoCoord coord(x, y, xRes, -yRes, xRot, yRot, nullptr);
-        SCIMetadataWriteAccessor writer(db);
-        return writer.setGeoCoord(coord);
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
+    return statusBoundary(
+        [&]() -> SCStatus {
+            if (length > size_t(INT_MAX))
+                return SC_STATUS_JP2_MSIG;
+            MSIGBlock block;
+            if (block.parse(data, static_cast<int>(length)) != 0)
+                return SC_STATUS_JP2_MSIG;
+            double xRes = 0, yRes = 0, xRot = 0, yRot = 0, x = 0, y = 0;
+            if (!block.hasGeoChunk() || !block.getGeoTransform(xRes, yRes, xRot, yRot, x, y))
+                return SC_STATUS_SUCCESS;
+            // The block stores the y resolution as a positive step for north-up images.
+            const SCIGeoCoord coord(x, y, xRes, -yRes, xRot, yRot, nullptr);
+            SCIMetadataWriteAccessor writer(db);
+            return writer.setGeoCoord(coord);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus readGeoJP2Payload(const uint8_t* data, size_t length, SCIMetadataDatabase& db)
 {
-    try {
-        StreamPtr stream;
-        SCStatus status = payloadStream(data, length, stream);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        TIFFDirectory dir;
-        status = dir.read(*stream);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        return geoTIFFToMetadata(dir, db);
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
+    return statusBoundary(
+        [&]() -> SCStatus {
+            StreamPtr stream;
+            SCStatus status = payloadStream(data, length, stream);
+            if (status != SC_STATUS_SUCCESS)
+                return status;
+            TIFFDirectory dir;
+            status = dir.read(*stream);
+            if (status != SC_STATUS_SUCCESS)
+                return status;
+            return geoTIFFToMetadata(dir, db);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus readClassicalMetadataBox(Jpeg2000ReaderSource& source, SCIMetadataDatabase& db)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "core/SCIPixel.h"
 #include "core/SCIScene.h"
@@ -11,28 +12,13 @@
 #include "io/SCIOStreamInf.h"
 #include "j2k/J2KBandDecoder.h"
 #include "j2k/J2KFileStructure.h"
+#include "core/SCStatusBoundary.h"
 #include "j2k/J2KStatus.h"
 #include "j2k/Jpeg2000ReaderManager.h"
 #include "j2k/Jpeg2000ReaderSource.h"
 #include "metadata/SCIMetadataDatabase.h"
 
 namespace {
-
-// The status boundary around codec work: statuses pass, SCUtilException gives its code,
-// std::bad_alloc 8, anything else 50904.
-template <typename Body>
-SCStatus guarded(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_JP2_INTERNAL;
-    }
-}
 
 // Level of a magnification, refusing what has no level: a magnification that is not finite and
 // positive, or a level whose shifts are not defined for 64-bit values.
@@ -110,11 +96,11 @@ SCStatus JPCReader::initialize(Jpeg2000ReaderManager* manager, Jpeg2000ReaderSou
     }
     if (source == nullptr)
         return SC_STATUS_JP2_INTERNAL;
-    SCStatus status =
-        guarded([&] { return setUp(source, index, isPersistent, rate, component); });
+    SCStatus status = statusBoundary(
+        [&] { return setUp(source, index, isPersistent, rate, component); }, SC_STATUS_JP2_INTERNAL);
     if (status != SC_STATUS_SUCCESS)
         return status;
-    return guarded([&] { return setUpPixelsAndGeo(metadata); });
+    return statusBoundary([&] { return setUpPixelsAndGeo(metadata); }, SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus JPCReader::setUp(Jpeg2000ReaderSource* source, int index, bool isPersistent, float rate,
@@ -325,7 +311,7 @@ SCStatus JPCReader::decodeBegin(const SCIScene& scene)
     if (m_numDecodes > 0 && !m_persistent)
         return SC_STATUS_JP2_SECOND_DECODE;
     ++m_numDecodes;
-    status = guarded([&] { return decodeRegion(scene); });
+    status = statusBoundary([&] { return decodeRegion(scene); }, SC_STATUS_JP2_INTERNAL);
     if (status != SC_STATUS_SUCCESS)
         m_decoder.reset();
     return status;
@@ -378,7 +364,8 @@ SCStatus JPCReader::decodeRegion(const SCIScene& scene)
 
 SCStatus JPCReader::decodeStrip(SCISceneBuffer& buffer, const SCIScene& stripScene)
 {
-    return guarded([&] { return pullStrip(buffer, stripScene); });
+    return statusBoundary([&] { return pullStrip(buffer, stripScene); },
+                          SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus JPCReader::pullStrip(SCISceneBuffer& buffer, const SCIScene& strip)
@@ -432,10 +419,12 @@ SCStatus JPCReader::pullStrip(SCISceneBuffer& buffer, const SCIScene& strip)
 
 SCStatus JPCReader::decodeEnd()
 {
-    return guarded([&] {
-        if (m_decoder)
-            m_decoder->end();
-        m_decoder.reset();
-        return SC_STATUS_SUCCESS;
-    });
+    return statusBoundary(
+        [&] {
+            if (m_decoder)
+                m_decoder->end();
+            m_decoder.reset();
+            return SC_STATUS_SUCCESS;
+        },
+        SC_STATUS_JP2_INTERNAL);
 }

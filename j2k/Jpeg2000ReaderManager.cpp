@@ -1,30 +1,14 @@
 #include "j2k/Jpeg2000ReaderManager.h"
 
 #include <new>
+#include <utility>
 
+#include "core/SCStatusBoundary.h"
 #include "j2k/J2KStatus.h"
 #include "j2k/J2KUUIDMetadata.h"
 #include "j2k/JPCReader.h"
 #include "j2k/Jpeg2000ReaderSource.h"
 #include "metadata/SCIMetadataDatabase.h"
-
-namespace {
-
-template <typename Body>
-SCStatus guarded(Body&& body) noexcept
-{
-    try {
-        return body();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    } catch (...) {
-        return SC_STATUS_JP2_INTERNAL;
-    }
-}
-
-} // namespace
 
 Jpeg2000ReaderManager* Jpeg2000ReaderManager::create()
 {
@@ -49,7 +33,8 @@ SCStatus Jpeg2000ReaderManager::initialize(Jpeg2000ReaderSource* source, bool ow
     if (source == nullptr)
         return SC_STATUS_JP2_INTERNAL;
     setNumImages(source->getNumCodestreams());
-    return guarded([&] { return buildCodestreamTable(firstOptions); });
+    return statusBoundary([&] { return buildCodestreamTable(firstOptions); },
+                          SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus Jpeg2000ReaderManager::buildCodestreamTable(const CodestreamOptions* firstOptions)
@@ -93,17 +78,20 @@ SCStatus Jpeg2000ReaderManager::createJPCReader(int i, JPCReader*& out)
     out = nullptr;
     if (m_source == nullptr || i < 0 || size_t(i) >= m_options.size())
         return SC_STATUS_JP2_INVALID_CODESTREAM;
-    return guarded([&]() -> SCStatus {
-        const SCIMetadataDatabase* metadata = nullptr;
-        SCStatus status = getUUIDMetadata(metadata);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        out = JPCReader::create();
-        if (out == nullptr)
-            return SC_STATUS_NO_MEMORY;
-        const CodestreamOptions& o = m_options[size_t(i)];
-        return out->initialize(this, m_source, i, o.isPersistent, o.rate, o.component, *metadata);
-    });
+    return statusBoundary(
+        [&]() -> SCStatus {
+            const SCIMetadataDatabase* metadata = nullptr;
+            SCStatus status = getUUIDMetadata(metadata);
+            if (status != SC_STATUS_SUCCESS)
+                return status;
+            out = JPCReader::create();
+            if (out == nullptr)
+                return SC_STATUS_NO_MEMORY;
+            const CodestreamOptions& o = m_options[size_t(i)];
+            return out->initialize(this, m_source, i, o.isPersistent, o.rate, o.component,
+                                   *metadata);
+        },
+        SC_STATUS_JP2_INTERNAL);
 }
 
 SCStatus Jpeg2000ReaderManager::getUUIDMetadata(const SCIMetadataDatabase*& metadata)
