@@ -18,6 +18,7 @@
 #include "core/SCISceneBuffer.h"
 #include "filters/SCIBandSelectFilter.h"
 #include "support/PatternStage.h"
+#include "BenchTiming.h"
 
 namespace {
 
@@ -114,14 +115,6 @@ void BM_BandSelectPermutation(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 BENCHMARK(BM_BandSelectPermutation)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-
-template <class F>
-double seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

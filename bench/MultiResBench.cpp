@@ -20,6 +20,7 @@
 #include "filters/SCIMultiResFilter.h"
 #include "filters/SCIResampler.h"
 #include "support/PatternStage.h"
+#include "BenchTiming.h"
 
 namespace {
 
@@ -104,14 +105,6 @@ void run(benchmark::State& state)
 BENCHMARK(run<&Case::readThroughFilter>)->Name("FilterRead")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(run<&Case::resampleOnly>)->Name("ResampleOnly")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(run<&Case::copyBytes>)->Name("CopyOutputBytes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-template <class F>
-double seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

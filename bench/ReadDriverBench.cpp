@@ -15,6 +15,7 @@
 
 #include "core/SCISceneBuffer.h"
 #include "support/PatternStage.h"
+#include "BenchTiming.h"
 
 namespace {
 
@@ -91,14 +92,6 @@ void BM_DirectStripFills(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kSize * kSize * 3);
 }
 BENCHMARK(BM_DirectStripFills)->Unit(benchmark::kMillisecond);
-
-template <class F>
-double seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

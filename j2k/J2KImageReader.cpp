@@ -1,5 +1,6 @@
 #include "j2k/J2KImageReader.h"
 
+#include <functional>
 #include <new>
 
 #include "core/SCStatusBoundary.h"
@@ -38,21 +39,22 @@ Jpeg2000ReaderStreamSource* J2KImageReader::newSource()
 SCStatus J2KImageReader::initialize(const SCFileSpec& file, bool isPersistent, float rate,
                                     bool useWorldFile, int32_t component)
 {
-    return statusBoundary(
-        [&] {
-            if (m_manager != nullptr)
-                return SC_STATUS_FAILURE;
-            Jpeg2000ReaderStreamSource* source = newSource();
-            if (source == nullptr)
-                return SC_STATUS_NO_MEMORY;
-            const SCStatus opened = source->initialize(file, useWorldFile);
-            return finishInitialize(source, opened, isPersistent, rate, component);
-        },
-        SC_STATUS_JP2_INTERNAL);
+    return initializeWith(
+        [&](Jpeg2000ReaderStreamSource& source) { return source.initialize(file, useWorldFile); },
+        isPersistent, rate, component);
 }
 
 SCStatus J2KImageReader::initialize(SCIOStreamInf* stream, SCIOStreamInf* worldStream,
                                     bool isPersistent, float rate, int32_t component)
+{
+    return initializeWith(
+        [&](Jpeg2000ReaderStreamSource& source) { return source.initialize(stream, worldStream); },
+        isPersistent, rate, component);
+}
+
+SCStatus J2KImageReader::initializeWith(
+    const std::function<SCStatus(Jpeg2000ReaderStreamSource&)>& openSource, bool isPersistent,
+    float rate, int32_t component)
 {
     return statusBoundary(
         [&] {
@@ -61,7 +63,7 @@ SCStatus J2KImageReader::initialize(SCIOStreamInf* stream, SCIOStreamInf* worldS
             Jpeg2000ReaderStreamSource* source = newSource();
             if (source == nullptr)
                 return SC_STATUS_NO_MEMORY;
-            const SCStatus opened = source->initialize(stream, worldStream);
+            const SCStatus opened = openSource(*source);
             return finishInitialize(source, opened, isPersistent, rate, component);
         },
         SC_STATUS_JP2_INTERNAL);

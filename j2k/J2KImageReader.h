@@ -13,6 +13,7 @@
 // exception.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/SCIImageFilter.h"
 
@@ -46,6 +47,10 @@ protected:
 
 private:
     Jpeg2000ReaderStreamSource* newSource();
+    // Opens a new source with openSource, then sets the reader up over it; the status boundary
+    // of both initialize forms.
+    SCStatus initializeWith(const std::function<SCStatus(Jpeg2000ReaderStreamSource&)>& openSource,
+                            bool isPersistent, float rate, int32_t component);
     SCStatus finishInitialize(Jpeg2000ReaderStreamSource* source, SCStatus opened,
                               bool isPersistent, float rate, int32_t component);
 

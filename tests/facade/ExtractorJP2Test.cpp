@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "facade/Extractor.h"
+#include "FacadeTestSupport.h"
 
 using namespace SarvoCompressedImage;
 
@@ -37,15 +38,6 @@ GeoInfo readGeo(const std::string& name) {
     for (double& v : g.gt) in >> v;
     in >> g.width >> g.height >> g.bands;
     return g;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ExtractorErrorsException& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }
 
 // Ground rectangle of the pixels [x0, x0 + w) x [y0, y0 + h) of the image at magnification
@@ -148,25 +140,25 @@ TEST(ExtractorJP2, FailedOpensLeaveTheExtractorEmpty) {
     ex.OpenJP2(fixture("rgb.jp2"));
     ex.DisplayType(DisplayTypeEnum::NIRRed);
 
-    EXPECT_EQ(messageOf([&] { ex.OpenJP2(static_cast<const char*>(nullptr)); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.OpenJP2(static_cast<const char*>(nullptr)); }),
               "Empty or null parameter");
-    EXPECT_EQ(messageOf([&] { ex.OpenJP2(""); }), "Empty or null parameter");
+    EXPECT_EQ(extractorMessageOf([&] { ex.OpenJP2(""); }), "Empty or null parameter");
     EXPECT_FALSE(ex.IsEmpty());  // the open image stays open
     EXPECT_EQ(ex.Bands().Red(), 4);
 
-    EXPECT_EQ(messageOf([&] { ex.OpenJP2(fixture("missing.jp2")); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.OpenJP2(fixture("missing.jp2")); }),
               "JP2: file not found [50950]");
     EXPECT_TRUE(ex.IsEmpty());
     EXPECT_EQ(ex.Bands().Red(), 1);  // every open attempt resets the bands
     EXPECT_EQ(ex.DisplayType(), DisplayTypeEnum::NIRRed);
     EXPECT_EQ(ex.Width(), 77);  // the properties of the image opened last
     EXPECT_EQ(ex.FullPath(), fixture("rgb.jp2"));
-    EXPECT_EQ(messageOf([&] { ex.Extract(0, 1, 1, 0, 1); }), "No image loaded");
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(0, 1, 1, 0, 1); }), "No image loaded");
 
     // A file that is no JPEG 2000 at all, then a valid one opened after the failure.
     const std::string notJ2K = ::testing::TempDir() + "/not-jpeg2000.jp2";
     std::ofstream(notJ2K) << "just some text that is not an image";
-    EXPECT_NE(messageOf([&] { ex.OpenJP2(notJ2K); }).find("[5095"), std::string::npos);
+    EXPECT_NE(extractorMessageOf([&] { ex.OpenJP2(notJ2K); }).find("[5095"), std::string::npos);
     EXPECT_TRUE(ex.IsEmpty());
     std::remove(notJ2K.c_str());
 

@@ -1,4 +1,5 @@
 #include "facade/Extractor.h"
+#include "FacadeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,15 +56,6 @@ PatternStage* makeImage(uint16_t bands = 3, SCIDataType type = SCI_DATATYPE_UINT
     SCIGeoCoord geo(1000, 2000, 1, -1, 0, 0, nullptr);
     EXPECT_EQ(stage->setGeoCoord(geo), 0u);
     return stage;
-}
-
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const ExtractorErrorsException& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }
 
 class ExtractorTest : public ::testing::Test {
@@ -170,12 +162,12 @@ TEST_F(ExtractorTest, ArgumentAndStateErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(messageOf([&] { ex.Extract(c.ulx, c.uly, c.lrx, c.lry, c.mag); }), c.message);
+        EXPECT_EQ(extractorMessageOf([&] { ex.Extract(c.ulx, c.uly, c.lrx, c.lry, c.mag); }), c.message);
     }
     ex.Close();
     EXPECT_TRUE(ex.IsEmpty());
     EXPECT_EQ(ex.Width(), 100);  // the properties stay after closing
-    EXPECT_EQ(messageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }), "No image loaded");
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }), "No image loaded");
 }
 
 TEST_F(ExtractorTest, DisplayTypeSetsTheBandPresets) {
@@ -184,11 +176,11 @@ TEST_F(ExtractorTest, DisplayTypeSetsTheBandPresets) {
     EXPECT_EQ(ex.Bands().Red(), 4);
     EXPECT_EQ(ex.Bands().Green(), 2);
     EXPECT_EQ(ex.Bands().Blue(), 3);
-    EXPECT_EQ(messageOf([&] { ex.DisplayType(static_cast<DisplayTypeEnum>(2)); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.DisplayType(static_cast<DisplayTypeEnum>(2)); }),
               "Invalid argument");
     EXPECT_EQ(ex.DisplayType(), DisplayTypeEnum::NIRRed);
     // Band 4 of a three-band image.
-    EXPECT_EQ(messageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }),
               getLastStatusString(50231));
     ex.DisplayType(DisplayTypeEnum::TrueColor);
     EXPECT_EQ(ex.Bands().Red(), 1);
@@ -201,17 +193,17 @@ TEST(Extractor, BandChoiceOnAFourBandImage) {
     ex.Extract(1010, 1990, 1011, 1990, 1);
     EXPECT_EQ(ex.Bitmap()->GetPixel(1, 0), (Bitmap::Color{153, 10, uint8_t(200 + 21 % 50)}));
     ex.Bands().Red(5);
-    EXPECT_EQ(messageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
               std::string("illegal band number [50231]"));
     ex.Bands().Red(0);
-    EXPECT_EQ(messageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
               std::string("illegal band number [50231]"));
 }
 
 TEST(Extractor, SixteenBitImagesCannotBeExtracted) {
     Extractor ex;
     ExtractorTestAccess::attach(ex, makeImage(3, SCI_DATATYPE_UINT16), "deep.img");
-    EXPECT_EQ(messageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }),
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1019, 1981, 1); }),
               std::string("impedance mismatch - datatype [50016]"));
 }
 

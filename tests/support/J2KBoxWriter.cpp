@@ -1,5 +1,6 @@
 #include "support/J2KBoxWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -83,8 +84,11 @@ J2KBytes J2KBoxWriter::cdef(std::initializer_list<std::initializer_list<uint16_t
 J2KBytes J2KBoxWriter::jp2c(const J2KBytes& codestream) { return box("jp2c", codestream); }
 
 J2KBytes J2KBoxWriter::uuid(const uint8_t id[16], const J2KBytes& payload) {
-    J2KBytes contents(id, id + 16);
-    contents.insert(contents.end(), payload.begin(), payload.end());
+    // Sized once and filled by copies: growing the vector by insert trips a false array-bounds
+    // warning of g++ 12 at -O3.
+    J2KBytes contents(16 + payload.size());
+    std::copy(id, id + 16, contents.begin());
+    std::copy(payload.begin(), payload.end(), contents.begin() + 16);
     return box("uuid", contents);
 }
 
