@@ -35,7 +35,7 @@ public:
 
     // Sets the path from UTF-8 parts (p1 null: the empty specification; p3 counts only with
     // p2). A part may be this specification's own path. Throws SCUtilException(8) when memory
-    // is short (the specification is then empty) and SCUtilException(3021) when the mutex
+    // is short (the file specification is then empty) and SCUtilException(3021) when the mutex
     // cannot be taken (the path is then unchanged).
     void setPath(const char* p1, const char* p2 = nullptr, const char* p3 = nullptr);
 

@@ -16,7 +16,7 @@ struct SCFileStat {
     bool directoryFlag = false;
 };
 
-// Every helper works on the ANSI form of the specification and fails as for a missing file when
+// Every helper works on the ANSI form of the file specification and fails as for a missing file when
 // that form is absent (empty specification, or a path that is not valid UTF-8).
 
 // True when the name exists (directories included).

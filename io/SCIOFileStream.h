@@ -42,7 +42,7 @@ public:
     // '\' turned into '/'. The empty text before initialize.
     const char* getID() const override;
 
-    // Records the file and the fopen mode (copied). 145011 when the specification has no path or
+    // Records the file and the fopen mode (copied). 145011 when the file specification has no path or
     // the mode is null (nothing changes then); 8 when memory is short. Closes an open file first.
     [[nodiscard]] virtual SCStatus initialize(const SCFileSpec& fileSpec, const char* mode);
     // The same with a path in the system's narrow encoding (UTF-8 here); 145011 when either
