@@ -138,11 +138,20 @@ SCStatus SCIImageStage::checkReadScene(const SCIScene& scene) const
     if (!clipped.clipToImage())
         return SCI_STATUS_INVALID_SCENE;
     if (clipped.getScene() != scene) {
-        // Overhang of less than half a pixel rounds away.
-        SCISceneClipper requested(*this, scene);
-        requested.roundToPixels();
-        clipped.roundToPixels();
-        if (clipped.getScene() != requested.getScene())
+        // Overhang of less than half a pixel rounds away: the scene passes when the whole
+        // pixels it covers, from floor(edge + 0.5) of each edge, all lie on the image. Rounding
+        // the position and the width each on its own would not do: from x 0.4 a width of 10.2
+        // rounds to 10 columns although the scene's whole columns are 0 to 10, and the stage
+        // would be asked for a column it does not have.
+        uint32_t width = 0;
+        uint32_t height = 0;
+        if (getDimsAtMag(mag, width, height) != SC_STATUS_SUCCESS)
+            return SCI_STATUS_INVALID_SCENE;
+        const double left = std::floor(scene.getUpperLeftCol() + 0.5);
+        const double top = std::floor(scene.getUpperLeftRow() + 0.5);
+        const double right = std::floor(scene.getEndCol() + 0.5);
+        const double bottom = std::floor(scene.getEndRow() + 0.5);
+        if (!(left >= 0.0 && top >= 0.0 && right <= double(width) && bottom <= double(height)))
             return SCI_STATUS_SCENE_OUT_OF_RANGE;
     }
     return SC_STATUS_SUCCESS;

@@ -104,7 +104,9 @@ public:
     virtual SCIInterruptDelegate* getInterruptDelegate() const = 0;
 
     // Checks the scene against the image (50015 magnification out of range, 50013 empty or
-    // outside, 50014 beyond the image by half a pixel or more; 50003 for a strip height of 0),
+    // outside, 50014 beyond the image by half a pixel or more, that is when a whole pixel of
+    // the scene, edges rounded by floor(v + 0.5), lies off the image; 50003 for a strip
+    // height of 0),
     // keeps the strip-read state and calls decodeBegin, then polls the delegates (progress 0).
     // When a delegate fails after decodeBegin succeeded, decodeEnd is still called and the
     // state freed, so no decoder is left half open.

@@ -131,6 +131,14 @@ TEST(SCIImageStageReadTest, SceneChecksOnATenByTenStage)
         {"0.3 before the top", SCIScene(0, -0.3, 10, 10, 1.0), SC_STATUS_SUCCESS},
         {"0.6 beyond the bottom", SCIScene(0, 0.6, 10, 10, 1.0), SCI_STATUS_SCENE_OUT_OF_RANGE},
         {"0.6 before the left edge", SCIScene(-0.6, 0, 5, 5, 1.0), SCI_STATUS_SCENE_OUT_OF_RANGE},
+        // From a fractional position the overhang decides, not the rounded width: whole
+        // columns 0 to 10, the last outside the image; whole rows 1 to 10 likewise.
+        {"0.6 beyond the right edge from x 0.4", SCIScene(0.4, 0, 10.2, 10, 1.0),
+         SCI_STATUS_SCENE_OUT_OF_RANGE},
+        {"half a pixel beyond the corner", SCIScene(0.5, 0.5, 10, 10, 1.0),
+         SCI_STATUS_SCENE_OUT_OF_RANGE},
+        // 0.3 out on both sides: whole columns 0 to 9, all on the image.
+        {"0.3 out on both sides", SCIScene(-0.3, 0, 10.6, 10, 1.0), SC_STATUS_SUCCESS},
         {"wholly outside", SCIScene(11, 0, 3, 3, 1.0), SCI_STATUS_INVALID_SCENE},
         {"touching the edge only", SCIScene(10, 0, 3, 3, 1.0), SCI_STATUS_INVALID_SCENE},
         {"empty", SCIScene(2, 2, 0, 3, 1.0), SCI_STATUS_INVALID_SCENE},

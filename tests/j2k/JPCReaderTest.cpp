@@ -201,16 +201,27 @@ TEST(JPCReader, DecodeRules)
         EXPECT_EQ(jpc.decodeEnd(), SC_STATUS_SUCCESS);
     }
     {
-        // Half a pixel out on the right and at the bottom passes the scene check; the whole
-        // pixels are columns 1 to 67 and rows 1 to 45, of which the last of each lies outside
-        // the image: they stay as the buffer had them.
+        // Half a pixel out on the right and at the bottom: the whole pixels are columns 1 to 67
+        // and rows 1 to 45, of which the last of each lies outside the image. The read's scene
+        // check refuses it; the reader's own decode steps, driven directly, leave the outside
+        // pixels as the buffer had them.
         SCOPED_TRACE("a scene half a pixel beyond the image");
         RefPtr<J2KImageReader> reader = openJ2K(dataPath("rgb-single.j2k"), status);
         ASSERT_EQ(status, SC_STATUS_SUCCESS);
+        const SCIScene scene(0.5, 0.5, 67, 45, 1.0);
+        ScenePlanes refused;
+        EXPECT_EQ(readScene(*reader, scene, refused), SCI_STATUS_SCENE_OUT_OF_RANGE);
+        JPCReader& jpc = codestreamReader(*reader);
+        SCISceneBuffer buffer(jpc.getPixelProps(), 67, 45, nullptr);
+        ASSERT_EQ(jpc.decodeBegin(scene), SC_STATUS_SUCCESS);
+        ASSERT_EQ(jpc.decodeStrip(buffer, scene), SC_STATUS_SUCCESS);
+        ASSERT_EQ(jpc.decodeEnd(), SC_STATUS_SUCCESS);
         ScenePlanes got;
-        ASSERT_EQ(readScene(*reader, SCIScene(0.5, 0.5, 67, 45, 1.0), got), SC_STATUS_SUCCESS);
-        ASSERT_EQ(got.cols, 67u);
-        ASSERT_EQ(got.rows, 45u);
+        got.planes.assign(3, {});
+        for (uint16_t b = 0; b < 3; ++b)
+            for (uint32_t r = 0; r < 45; ++r)
+                for (uint32_t c = 0; c < 67; ++c)
+                    got.planes[b].push_back(int32_t(readBufferSample(buffer, b, c, r)));
         const std::vector<RawPlane> want =
             readRawl(j2kReaderDataPath("rgb-single-j2k.r0.rawl"), {67, 67, 67}, {45, 45, 45}, 1, false);
         size_t mismatches = 0;
