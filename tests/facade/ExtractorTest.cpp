@@ -121,6 +121,48 @@ TEST_F(ExtractorTest, RectangleHalfOutsideIsBlackOutsideTheImage) {
     }
 }
 
+// A 101 x 101 image that has 50 x 50 pixels at magnification 0.5, one fewer than 101 x 0.5
+// rounds up to, as a JPEG 2000 codestream at origin (1, 1) has at its first reduced level.
+class FewerPixelsAtHalfStage : public PatternStage {
+public:
+    static FewerPixelsAtHalfStage* create() {
+        PatternStageConfig config;
+        config.width = 101;
+        config.height = 101;
+        config.minMagnification = 0.5;
+        config.pattern = testPattern;
+        return new FewerPixelsAtHalfStage(config);
+    }
+    SCStatus getDimsAtMag(double mag, uint32_t& width, uint32_t& height) const override {
+        const SCStatus status = PatternStage::getDimsAtMag(mag, width, height);
+        if (status == 0 && mag == 0.5) width = height = 50;
+        return status;
+    }
+
+private:
+    using PatternStage::PatternStage;
+};
+
+TEST_F(ExtractorTest, RectangleToTheEdgeOfAReaderWithFewerPixelsAtTheMagnification) {
+    FewerPixelsAtHalfStage* stage = FewerPixelsAtHalfStage::create();
+    ASSERT_EQ(stage->setGeoCoord(SCIGeoCoord(1000, 2000, 1, -1, 0, 0, nullptr)), 0u);
+    ExtractorTestAccess::attach(ex, stage, "odd.img");
+    // From image pixel (1, 1) to the last one: 50.5 x 50.5 at 0.5, a 50 x 50 bitmap. The
+    // reader has level pixels 0 to 49 only, so bitmap column and row 49 lie beyond it.
+    ex.Extract(1001, 1999, 1100, 1900, 0.5);
+    const Bitmap& bmp = *ex.Bitmap();
+    ASSERT_EQ(bmp.Width(), 50);
+    ASSERT_EQ(bmp.Height(), 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            if (x < 49 && y < 49)
+                ASSERT_EQ(bmp.GetPixel(x, y), imageColor(1 + x, 1 + y));
+            else
+                ASSERT_EQ(bmp.GetPixel(x, y), (Bitmap::Color{0, 0, 0}));
+        }
+}
+
 TEST_F(ExtractorTest, OnePixelWideAndTallRectangles) {
     ex.Extract(1020, 1990, 1020, 1981, 1);
     EXPECT_EQ(ex.Bitmap()->Width(), 1);
