@@ -398,11 +398,11 @@ SCStatus SCIMetadataReadAccessor::getGeoCoord(SCIGeoCoord& coord) const {
         if (status != SC_STATUS_SUCCESS) return status;
     }
 
+    // A WKT record that holds no text (another type, or no element) names no coordinate
+    // system: the coordinate keeps the one it had, and the georeferencing of the readers may
+    // still find one. Georeferencing never fails an image's open.
     const char* wkt = nullptr;
-    if (m_database->hasByTagNumber(SCI_METADATA_TAG_IMAGE_WKT)) {
-        status = getASCIIByTagNumber(SCI_METADATA_TAG_IMAGE_WKT, wkt);
-        if (status != SC_STATUS_SUCCESS) return status;
-    }
+    if (getASCIIByTagNumber(SCI_METADATA_TAG_IMAGE_WKT, wkt) != SC_STATUS_SUCCESS) wkt = nullptr;
 
     try {
         // Set the text first: it is the only step that can fail.

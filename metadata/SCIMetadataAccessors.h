@@ -86,7 +86,8 @@ public:
     // The coordinate of the IMAGE:: geo tags: origin (IMAGE::XY_ORIGIN, float64 vector of 2:
     // 50503 absent, 50021 another type, 50028 another count), resolutions (a y resolution of
     // either sign reads back negative; a resolution of 0 reads back 1), rotations only when
-    // both rotation tags exist, and IMAGE::WKT when present (else the coordinate keeps its WKT).
+    // both rotation tags exist, and the text of IMAGE::WKT when it holds one (else, also for a
+    // WKT record of another type or without element, the coordinate keeps its WKT).
     // Nothing is changed on failure.
     [[nodiscard]] SCStatus getGeoCoord(SCIGeoCoord& coord) const;
 

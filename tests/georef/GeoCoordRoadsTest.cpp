@@ -130,6 +130,24 @@ const RoadCase kRoads[] = {
          epsgTags(db);
      },
      nullptr, true, Expect::GivenText},
+    // An IMAGE::WKT record that holds no text is no coordinate system: the roads run as without
+    // it, and the call (so the image's open) does not fail.
+    {"ImageWKTOfAnotherTypeLeavesTheRoadsToRun",
+     [](SCIMetadataDatabase& db) {
+         coordinate(db);
+         setU16(db, SCI_METADATA_TAG_IMAGE_WKT, 7);
+         geoTIFFRecords(db);
+     },
+     "default", true, Expect::EPSG26915},
+    {"ImageWKTOfNoTextLeavesTheRoadsToRun",
+     [](SCIMetadataDatabase& db) {
+         coordinate(db);
+         ASSERT_EQ(SCIMetadataWriteAccessor(db).setVectorByTagNumber(SCI_METADATA_TAG_IMAGE_WKT,
+                                                                    SCI_METADATA_DATATYPE_ASCII, nullptr, 0),
+                   SC_STATUS_SUCCESS);
+         geoTIFFRecords(db);
+     },
+     "default", true, Expect::EPSG26915},
     // GEO::ProjectedCSTypeGeoKey is also key 3072 of the GeoTIFF road; the later record wins.
     {"GeoTIFFRecordsWinOverEPSGTags",
      [](SCIMetadataDatabase& db) {
