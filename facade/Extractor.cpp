@@ -50,6 +50,12 @@ int32_t bitmapSide(double extent) {
     return static_cast<int32_t>(extent);
 }
 
+// The zero-based number of a one-based band the caller chose. The lowest int has none and
+// becomes -1, which band selection refuses like every number below 1.
+int zeroBased(int32_t band) {
+    return band == std::numeric_limits<int32_t>::min() ? -1 : band - 1;
+}
+
 }  // namespace
 
 Extractor::Extractor() : m_bitmap(std::make_shared<SarvoCompressedImage::Bitmap>(1, 1)) {
@@ -208,7 +214,8 @@ void Extractor::Extract(double ulx, double uly, double lrx, double lry, double m
     {
         StageRef filterRef{filter};
         SCIImageStage* inputs[3] = {m_reader, m_reader, m_reader};
-        const int bands[3] = {m_bands.Red() - 1, m_bands.Green() - 1, m_bands.Blue() - 1};
+        const int bands[3] = {zeroBased(m_bands.Red()), zeroBased(m_bands.Green()),
+                              zeroBased(m_bands.Blue())};
         SCStatus status = filter->initialize(inputs, bands, 3, SCI_COLORSPACE_RGB);
         if (status != SC_STATUS_SUCCESS) {
             ThrowStatus(status);

@@ -240,6 +240,10 @@ TEST(Extractor, BandChoiceOnAFourBandImage) {
     ex.Bands().Red(0);
     EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
               std::string("illegal band number [50231]"));
+    // The lowest int has no zero-based number; it is illegal like 0, not an overflow.
+    ex.Bands().Red(std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(extractorMessageOf([&] { ex.Extract(1010, 1990, 1011, 1990, 1); }),
+              std::string("illegal band number [50231]"));
 }
 
 TEST(Extractor, SixteenBitImagesCannotBeExtracted) {
