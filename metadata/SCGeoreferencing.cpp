@@ -392,10 +392,11 @@ void getWKTFromIMGTags(const SCIMetadataDatabase& db, char*& wkt)
     (void)reader.getASCIIByTagNumber(SCI_METADATA_TAG_IMG_HORIZONTAL_UNITS, mapInfo.unitsName);
 
     IMGProjectionRecord record;
-    const char* type = nullptr;
-    const bool haveRecord =
-        reader.getASCIIByTagNumber(SCI_METADATA_TAG_IMG_PROJECTION_TYPE, type) == SC_STATUS_SUCCESS;
+    // The record exists with its tag; a type that does not read as a text is not "Internal".
+    const bool haveRecord = db.hasByTagNumber(SCI_METADATA_TAG_IMG_PROJECTION_TYPE);
     if (haveRecord) {
+        const char* type = nullptr;
+        (void)reader.getASCIIByTagNumber(SCI_METADATA_TAG_IMG_PROJECTION_TYPE, type);
         record.internal = type != nullptr && std::strcmp(type, "Internal") == 0 ? 1 : 0;
         (void)reader.getUInt16ByTagNumber(SCI_METADATA_TAG_IMG_PROJECTION_NUMBER, record.number);
         record.name = mapInfo.projectionName;

@@ -179,6 +179,15 @@ const RoadCase kRoads[] = {
      "default", true, Expect::LocalSurveyGrid},
     {"IMGProjectionRecord", [](SCIMetadataDatabase& db) { coordinate(db); imgRecord(db); }, "default", true,
      Expect::UTM15SouthClarke},
+    // IMG::PROJECTION:TYPE makes the projection record whatever its type; a type that does not
+    // read as a text leaves only the internal flag clear.
+    {"IMGProjectionTypeOfAnotherTypeStillMakesTheRecord",
+     [](SCIMetadataDatabase& db) {
+         coordinate(db);
+         imgRecord(db);
+         setU16(db, SCI_METADATA_TAG_IMG_PROJECTION_TYPE, 1);
+     },
+     "default", true, Expect::UTM15SouthClarke},
     {"NoSystemTags", [](SCIMetadataDatabase& db) { coordinate(db); }, "default", true, Expect::NoWKT},
     {"GDALDataUnset",
      [](SCIMetadataDatabase& db) {
