@@ -91,7 +91,7 @@ SCStatus J2KCodec::fillInfo() {
     info.numLayers = tile.numlayers;
     info.progression = (tile.prg >= OPJ_LRCP && tile.prg <= OPJ_CPRL)
                            ? static_cast<J2KProgression>(tile.prg)
-                           : J2KProgression::LRCP;
+                           : J2KProgression::Unknown;
     info.multiComponentTransform = tile.mct != 0;
 
     info.components.resize(h.numcomps);

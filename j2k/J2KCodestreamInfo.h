@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-// Progression order as the COD marker codes it (SGcod byte 0).
-enum class J2KProgression : uint8_t { LRCP = 0, RLCP = 1, RPCL = 2, PCRL = 3, CPRL = 4 };
+// Progression order as the COD marker codes it (SGcod byte 0); Unknown for any other value
+// (OpenJPEG reports it and reads on).
+enum class J2KProgression : uint8_t { LRCP = 0, RLCP = 1, RPCL = 2, PCRL = 3, CPRL = 4, Unknown = 255 };
 
 // An area on some grid: origin and size.
 struct J2KArea {

@@ -161,7 +161,28 @@ TEST(JPCReader, RefusesComponentsItCannotDeliver)
     EXPECT_EQ(openJ2KBytes(mixed, 1).status, SC_STATUS_SUCCESS);
 }
 
-TEST(JPCReader, MagnificationsWithoutALevelAreRefused)
+TEST(JPCReader, UnknownProgressionOrderIsRefusedAtOpen)
+{
+    // SGcod's first byte (the progression order) sits 5 bytes after the COD marker. OpenJPEG
+    // only reports an order beyond CPRL and reads on; the reader refuses it when opened
+    // instead of failing at the first decode.
+    J2KBytes bytes = readJ2KTestFile("rgb-single.j2k");
+    size_t cod = 2;
+    while (cod + 1 < bytes.size() && !(bytes[cod] == 0xFF && bytes[cod + 1] == 0x52))
+        ++cod;
+    ASSERT_LT(cod + 5, bytes.size());
+    for (uint8_t order : {uint8_t(4), uint8_t(5), uint8_t(0xFF)}) {
+        SCOPED_TRACE(int(order));
+        bytes[cod + 5] = order;
+        MemJ2K j2k = openJ2KBytes(bytes);
+        EXPECT_EQ(j2k.status, order == 4 ? SC_STATUS_SUCCESS : SC_STATUS_JP2_BAD_PROGRESSION);
+        if (order == 4) {
+            EXPECT_EQ(codestreamReader(*j2k.reader).getCodingDescription().progression, 5u);
+        }
+    }
+}
+
+TEST(JPCReader, SizesAtMagnificationsAndThoseWithoutALevel)
 {
     SCStatus status;
     RefPtr<J2KImageReader> reader = openJ2K(dataPath("rgb-tiled.j2k"), status);
