@@ -288,6 +288,20 @@ SCStatus JPCReader::dimsAtLevel(int32_t level, uint32_t& width, uint32_t& height
 
 SCStatus JPCReader::getDimsAtMag(double mag, uint32_t& width, uint32_t& height) const
 {
+    if (std::isfinite(mag) && mag > 1.0) {
+        // A negative level -k: ceil((x0 + W) * 2^k) - ceil(x0 * 2^k) is W * 2^k.
+        const int64_t k = -int64_t(magnificationToLevel(mag));
+        if (k < 0 || k >= 32)
+            return SC_STATUS_OUT_OF_RANGE;
+        if (k > 0) {
+            const uint64_t w = uint64_t(m_fullWidth) << k, h = uint64_t(m_fullHeight) << k;
+            if (w > UINT32_MAX || h > UINT32_MAX)
+                return SC_STATUS_OUT_OF_RANGE;
+            width = uint32_t(w);
+            height = uint32_t(h);
+            return SC_STATUS_SUCCESS;
+        }
+    }
     int32_t level = 0;
     if (!levelOf(mag, level))
         return SC_STATUS_OUT_OF_RANGE;

@@ -75,8 +75,9 @@ public:
                                       int index, bool isPersistent, float rate, int32_t component,
                                       const SCIMetadataDatabase& metadata);
 
-    // See above. 3 for a magnification that is not finite and positive or that maps to a
-    // level outside 0..63 (magnifications above about 1.41).
+    // See above; at a magnification above 1 (a negative level -k) the size is W * 2^k by
+    // H * 2^k. 3 for a magnification that is not finite and positive, for a level beyond 63
+    // and for a size that does not fit 32 bits. The magnification range is not checked.
     [[nodiscard]] SCStatus getDimsAtMag(double mag, uint32_t& width, uint32_t& height) const override;
     // Bytes of the image file.
     int64_t getPhysicalFileSize() const override;

@@ -193,19 +193,25 @@ TEST(JPCReader, SizesAtMagnificationsAndThoseWithoutALevel)
         double mag;
         uint32_t w, h;
     };
-    for (const Dims& d : std::vector<Dims>{{1.0, 100, 90}, {0.5, 50, 45}, {0.25, 25, 23}, {1.0 / 64, 1, 1}}) {
+    // Sizes do not depend on the magnification range: above 1 (a negative level) the image
+    // doubles per level, as long as the size fits 32 bits.
+    for (const Dims& d : std::vector<Dims>{{1.0, 100, 90}, {0.5, 50, 45}, {0.25, 25, 23}, {1.0 / 64, 1, 1},
+                                           {2.0, 200, 180}, {1.5, 200, 180}, {4.0, 400, 360},
+                                           {double(1 << 25), 100u << 25, 90u << 25}}) {
         uint32_t w = 0, h = 0;
         ASSERT_EQ(jpc.getDimsAtMag(d.mag, w, h), SC_STATUS_SUCCESS) << d.mag;
         EXPECT_EQ(w, d.w) << d.mag;
         EXPECT_EQ(h, d.h) << d.mag;
     }
     const double bad[] = {0.0, -0.5, std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(), 2.0, 1e-30};
+                          std::numeric_limits<double>::infinity(), double(1 << 26), 1e30, 1e-30};
     for (double mag : bad) {
         uint32_t w = 7, h = 7;
         EXPECT_EQ(jpc.getDimsAtMag(mag, w, h), SC_STATUS_OUT_OF_RANGE) << mag;
         EXPECT_EQ(jpc.decodeBegin(SCIScene(0, 0, 1, 1, mag)), SC_STATUS_OUT_OF_RANGE) << mag;
     }
+    // No level of the codestream decodes above magnification 1.
+    EXPECT_EQ(jpc.decodeBegin(SCIScene(0, 0, 1, 1, 2.0)), SC_STATUS_OUT_OF_RANGE);
 }
 
 TEST(JPCReader, DecodeRules)
