@@ -306,7 +306,6 @@ SCStatus SCIMultiResFilter::decodeSlidingPair(SCISceneBuffer& buffer, int32_t co
     SCIImageStage& input = *getPreviousStage();
     const double stripHeight = input.getStripHeight();
     const uint32_t inputStrips = input.getNumStrips();
-    const bool lastOut = m_outputStripCount == getNumStrips();
     const int32_t firstOffset = m_resampler->getFirstRowOffset();
     const int32_t lastOffset = m_resampler->getLastRowOffset();
 
@@ -323,7 +322,10 @@ SCStatus SCIMultiResFilter::decodeSlidingPair(SCISceneBuffer& buffer, int32_t co
         int64_t last = done - 1;
         if (n > 0)
             last = n >= double(rows) ? int64_t(rows) - 1 : std::min<int64_t>(done + int64_t(n) - 1, rows - 1);
-        if (lastOut && inputDone)
+        // With the input's last strip in the pair, every remaining row is sampled now: rows
+        // past the input's last row repeat it. They can begin before this filter's last strip,
+        // since its size is rounded up at the scale and again at the magnification.
+        if (inputDone)
             last = rows - 1;
 
         const int64_t k = last - done + 1;
@@ -348,9 +350,8 @@ SCStatus SCIMultiResFilter::decodeSlidingPair(SCISceneBuffer& buffer, int32_t co
             if (status != SC_STATUS_SUCCESS)
                 return status;
         } else if (k <= 0) {
-            // No row could be sampled and the window cannot move: the remaining rows would need
-            // input rows the read does not have (or strips too short for the kernel). Without
-            // this the pass would repeat forever.
+            // No row could be sampled and the window cannot move (strips too short for the
+            // kernel). Without this the pass would repeat forever.
             return SCI_STATUS_FILTER_INVALID_SCENE;
         }
     }

@@ -417,6 +417,34 @@ TEST(SCIMultiResFilterTest, PassWithoutProgressEndsTheRead)
     EXPECT_EQ(input->countCalls(PatternStageCall::DecodeEnd), 1u);
 }
 
+// The filter's size is rounded up twice (ceil of the scaled size, then ceil at the
+// magnification), so its last rows at a high magnification can sample past the input's last
+// row. When those rows begin before the filter's last strip, the input's strips are all read
+// by then: the rows repeat the input's last row, as they do in the last strip. (Factors that
+// single precision holds exactly, so that the expected positions are exact.)
+TEST(SCIMultiResFilterTest, RowsPastTheInputBeforeTheLastStripRepeatItsLastRow)
+{
+    struct Case {
+        double scale, mag;
+        uint32_t stripHeight;
+    } const cases[] = {{0.5, 4, 1}, {0.5, 8, 2}, {0.25, 8, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " at " << c.mag << ", strips of " << c.stripHeight);
+        RefPtr<PatternStage> input = makeInput({4, 29, c.stripHeight});
+        RefPtr<SCIMultiResFilter> filter = makeFilter(*input, c.scale, c.scale, 1, 8);
+        uint32_t width = 0, height = 0;
+        ASSERT_EQ(filter->getDimsAtMag(c.mag, width, height), SC_STATUS_SUCCESS);
+        const SCIScene scene(0, 0, width, height, c.mag);
+        const SCIMultiResFilter::Plan plan = filter->planScene(scene);
+        ASSERT_GE(plan.scene.getUpperLeftRow() + (height - 2) * plan.yFactor, 29.0) << "two rows lie past the input";
+        SCStatus status = SC_STATUS_FAILURE;
+        std::unique_ptr<SCISceneBuffer> out = readScene(*filter, scene, status);
+        ASSERT_EQ(status, SC_STATUS_SUCCESS);
+        EXPECT_EQ(countNearestMismatches(*out, plan, 4, 29), 0u);
+        EXPECT_EQ(input->countCalls(PatternStageCall::DecodeEnd), 1u);
+    }
+}
+
 TEST(SCIMultiResFilterTest, ReleasingTheFilterReleasesItsInput)
 {
     const int before = PatternStage::liveInstances();
