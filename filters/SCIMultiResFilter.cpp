@@ -110,9 +110,33 @@ SCIMultiResFilter::Plan SCIMultiResFilter::planScene(const SCIScene& scene) cons
 
     const SCIScene requested(scene.getUpperLeftCol() * plan.xFactor, scene.getUpperLeftRow() * plan.yFactor,
                              scene.getNumCols() * plan.xFactor, scene.getNumRows() * plan.yFactor, inMag);
-    SCISceneClipper clipper(input, requested);
-    plan.ok = clipper.clipToImage();
-    plan.scene = clipper.getScene();
+    const auto clipToInput = [&input](const SCIScene& in, SCIScene& out) {
+        SCISceneClipper clipper(input, in);
+        const bool ok = clipper.clipToImage();
+        out = clipper.getScene();
+        return ok;
+    };
+    plan.ok = clipToInput(requested, plan.scene);
+    if (!plan.ok && SCISceneClipper(*this, scene).clipToImage()) {
+        // This filter's size is rounded up at the scale and again at the magnification, so a
+        // scene inside it can lie wholly past the input's last column or row. Those pixels
+        // repeat the input's edge: the scene is moved onto the last column or row, and at least
+        // one pixel wide or high there.
+        uint32_t inWidth = 0, inHeight = 0;
+        if (input.getDimsAtMag(inMag, inWidth, inHeight) == SC_STATUS_SUCCESS && inWidth > 0 && inHeight > 0) {
+            double x = requested.getUpperLeftCol(), width = requested.getNumCols();
+            double y = requested.getUpperLeftRow(), height = requested.getNumRows();
+            if (x >= double(inWidth) - 1.0) {
+                x = double(inWidth) - 1.0;
+                width = std::max(width, 1.0);
+            }
+            if (y >= double(inHeight) - 1.0) {
+                y = double(inHeight) - 1.0;
+                height = std::max(height, 1.0);
+            }
+            plan.ok = clipToInput(SCIScene(x, y, width, height, inMag), plan.scene);
+        }
+    }
 
     // Pass-through writes the input's strips straight into the caller's strip buffers, so it
     // needs an input scene of exactly the requested scene and of the same whole-pixel size:

@@ -35,10 +35,13 @@ constexpr SCStatus SCI_STATUS_FILTER_INVALID_SCENE = 50232;     // "invalid or e
 //     more than 16 input pixels per output pixel;
 //   4 the sliding pair's case of an input read with a single strip, resampled in one call.
 //
-// Statuses: 50232 when the planned input scene is empty (or a read would need input rows
-// beyond the input); 50203 when no resampler exists for the data type; 8 when a source strip
-// cannot be allocated; every status of the input unchanged. Reads nearest-neighbour sample
-// unless setResampler picks another method.
+// The size is rounded up at the scale and again at the magnification, so the last rows and
+// columns of a read can lie past the input's edge: they repeat the input's last row or column.
+//
+// Statuses: 50232 when the planned input scene is empty (a scene off the input) or, with the
+// bicubic kernel, input strips of fewer than three rows; 50203 when no resampler exists for
+// the data type; 8 when a source strip cannot be allocated; every status of the input
+// unchanged. Reads nearest-neighbour sample unless setResampler picks another method.
 class SCIMultiResFilter
     : public SCIOverrideDimensions<SCIOverrideGeoCoord<SCIOverrideMagnification<SCIImageFilter>>> {
 public:
@@ -74,7 +77,8 @@ public:
         SCIScene scene;      // the clipped input scene, at the planned input magnification
         bool ok = false;     // false when the input scene is empty
     };
-    // Changes nothing; needs an input.
+    // A scene inside this filter that lies wholly past the input's last column or row is
+    // planned on that column or row. Changes nothing; needs an input.
     Plan planScene(const SCIScene& scene) const;
 
     // SCIImage: ceil(mag x width) x ceil(mag x height), status 0, at any magnification.

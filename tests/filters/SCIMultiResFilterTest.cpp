@@ -445,6 +445,33 @@ TEST(SCIMultiResFilterTest, RowsPastTheInputBeforeTheLastStripRepeatItsLastRow)
     }
 }
 
+// The same rounding gives the filter whole rows and columns that lie past the input's last
+// row or column. A scene of just those pixels is inside the filter and reads the input's edge.
+TEST(SCIMultiResFilterTest, ScenesOfTheRoundedUpEdgeReadTheInputsEdge)
+{
+    RefPtr<PatternStage> input = makeInput({29, 29, 8});
+    RefPtr<SCIMultiResFilter> filter = makeFilter(*input, 0.5, 0.5, 1, 2);
+    uint32_t width = 0, height = 0;
+    ASSERT_EQ(filter->getDimsAtMag(2, width, height), SC_STATUS_SUCCESS);
+    ASSERT_EQ(height, 30u);  // 29 input rows at factor 1
+    const SCIScene cases[] = {SCIScene(3, 29, 20, 1, 2), SCIScene(29, 2, 1, 25, 2), SCIScene(29, 29, 1, 1, 2),
+                              SCIScene(27, 28, 3, 2, 2)};
+    for (const SCIScene& scene : cases) {
+        SCOPED_TRACE(testing::Message() << "scene at " << scene.getUpperLeftCol() << ", " << scene.getUpperLeftRow());
+        EXPECT_TRUE(filter->planScene(scene).ok);
+        SCStatus status = SC_STATUS_FAILURE;
+        std::unique_ptr<SCISceneBuffer> out = readScene(*filter, scene, status);
+        ASSERT_EQ(status, SC_STATUS_SUCCESS);
+        size_t wrong = 0;
+        for (uint32_t r = 0; r < out->getNumRows(); ++r)
+            for (uint32_t c = 0; c < out->getNumCols(); ++c) {
+                wrong += readBufferSample(*out, 0, c, r) != std::min(scene.getUpperLeftCol() + c, 28.0);
+                wrong += readBufferSample(*out, 1, c, r) != std::min(scene.getUpperLeftRow() + r, 28.0);
+            }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST(SCIMultiResFilterTest, ReleasingTheFilterReleasesItsInput)
 {
     const int before = PatternStage::liveInstances();
