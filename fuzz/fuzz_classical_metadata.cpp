@@ -1,16 +1,25 @@
-// libFuzzer target: classical metadata records read from a memory stream, and the image
-// properties the accessors derive from whatever records came out.
+// libFuzzer target: classical metadata records read from a memory stream, the image
+// properties the accessors derive from whatever records came out, and the coordinate with the
+// WKT that the georeferencing derives from them (GeoTIFF key records, EPSG and IMG tags).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "core/SCIGeoCoord.h"
 #include "core/SCIPixel.h"
 #include "core/SCIPixelLookupTable.h"
 #include "io/SCIODynamicMemStream.h"
+#include "metadata/SCGeoreferencing.h"
 #include "metadata/SCIMetadataAccessors.h"
 #include "metadata/SCIMetadataClassicalReader.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The WKT conversions need GDAL_DATA; keep a value the caller set.
+    setenv("GDAL_DATA", "/usr/share/gdal", 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
@@ -42,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SCIGeoCoord coord;
     bool found = false;
     (void)coord.readMetadata(db, found);
+    SCIGeoCoord derived;
+    (void)getGeoCoordFromMetadata(db, derived, found);
 
     // Copies and removals over file-made records.
     SCIMetadataDatabase copy(db);

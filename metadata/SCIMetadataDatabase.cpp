@@ -1,5 +1,6 @@
 #include "metadata/SCIMetadataDatabase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -21,50 +22,61 @@ SCIMetadataDatabase& SCIMetadataDatabase::operator=(const SCIMetadataDatabase& o
     if (this != &other) {
         SCIMetadataDatabase copy(other);
         m_entries.swap(copy.m_entries);
+        m_byName.swap(copy.m_byName);
+        std::swap(m_nextStamp, copy.m_nextStamp);
     }
     return *this;
 }
 
 SCIMetadataDatabase::~SCIMetadataDatabase() { removeAll(); }
 
-ptrdiff_t SCIMetadataDatabase::find(const char* name) const noexcept {
-    if (!name) return -1;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (std::strcmp(m_entries[i]->getName(), name) == 0) return static_cast<ptrdiff_t>(i);
-    }
-    return -1;
+const SCIMetadataEntry* SCIMetadataDatabase::find(const char* name) const noexcept {
+    if (!name) return nullptr;
+    const auto it = m_byName.find(std::string_view(name));
+    return it != m_byName.end() ? it->second.entry : nullptr;
 }
 
 SCStatus SCIMetadataDatabase::add(const SCIMetadataEntry& entry) {
-    if (find(entry.getName()) >= 0) return SC_STATUS_METADATA_DUPLICATE_TAG;
+    if (find(entry.getName())) return SC_STATUS_METADATA_DUPLICATE_TAG;
     std::unique_ptr<SCIMetadataEntry> copy;
     try {
-        m_entries.reserve(m_entries.size() + 1);
+        // Room for one more, growing geometrically: reserving just size + 1 would move every
+        // record pointer on every add.
+        if (m_entries.size() == m_entries.capacity())
+            m_entries.reserve(m_entries.size() < 8 ? 8 : 2 * m_entries.size());
         // A failing deep copy throws SCUtilException(8) out of here.
         copy.reset(new SCIMetadataEntry(entry));
+        m_byName.emplace(std::string_view(copy->getName()), Slot{m_nextStamp, copy.get()});
     } catch (const std::bad_alloc&) {
         return SC_STATUS_NO_MEMORY;
     }
-    m_entries.push_back(std::move(copy));  // capacity reserved above: cannot throw
+    m_entries.push_back(Slot{m_nextStamp++, copy.release()});  // capacity reserved: cannot throw
     return SC_STATUS_SUCCESS;
 }
 
 SCStatus SCIMetadataDatabase::addAll(const SCIMetadataDatabase& other) {
     for (const auto& entry : other.m_entries) {
-        if (!entry) return SC_STATUS_METADATA_INTERNAL_ERROR;
-        if (find(entry->getName()) >= 0) return SC_STATUS_METADATA_DUPLICATE_TAG;
+        if (!entry.entry) return SC_STATUS_METADATA_INTERNAL_ERROR;
+        if (find(entry.entry->getName())) return SC_STATUS_METADATA_DUPLICATE_TAG;
     }
     for (const auto& entry : other.m_entries) {
-        const SCStatus status = add(*entry);
+        const SCStatus status = add(*entry.entry);
         if (status != SC_STATUS_SUCCESS) return status;
     }
     return SC_STATUS_SUCCESS;
 }
 
 SCStatus SCIMetadataDatabase::remove(const char* name) {
-    const ptrdiff_t index = find(name);
-    if (index < 0) return SC_STATUS_METADATA_TAG_NOT_FOUND;
-    m_entries.erase(m_entries.begin() + index);
+    if (!name) return SC_STATUS_METADATA_TAG_NOT_FOUND;
+    const auto found = m_byName.find(std::string_view(name));
+    if (found == m_byName.end()) return SC_STATUS_METADATA_TAG_NOT_FOUND;
+    const Slot slot = found->second;
+    const auto at = std::lower_bound(m_entries.begin(), m_entries.end(), slot.stamp,
+                                     [](const Slot& s, uint64_t stamp) { return s.stamp < stamp; });
+    // The key views the record's name: it goes before the record does.
+    m_byName.erase(found);
+    m_entries.erase(at);
+    delete slot.entry;
     return SC_STATUS_SUCCESS;
 }
 
@@ -73,17 +85,16 @@ SCStatus SCIMetadataDatabase::removeByTagNumber(int32_t tagNumber) {
 }
 
 void SCIMetadataDatabase::removeAll() noexcept {
-    while (!m_entries.empty()) m_entries.pop_back();
+    m_byName.clear();
+    while (!m_entries.empty()) {
+        delete m_entries.back().entry;
+        m_entries.pop_back();
+    }
 }
 
 SCStatus SCIMetadataDatabase::get(const char* name, const SCIMetadataEntry*& entry) const {
-    const ptrdiff_t index = find(name);
-    if (index < 0) {
-        entry = nullptr;
-        return SC_STATUS_METADATA_TAG_NOT_FOUND;
-    }
-    entry = m_entries[static_cast<size_t>(index)].get();
-    return SC_STATUS_SUCCESS;
+    entry = find(name);
+    return entry ? SC_STATUS_SUCCESS : SC_STATUS_METADATA_TAG_NOT_FOUND;
 }
 
 SCStatus SCIMetadataDatabase::getByTagNumber(int32_t tagNumber,
@@ -91,7 +102,7 @@ SCStatus SCIMetadataDatabase::getByTagNumber(int32_t tagNumber,
     return get(getMetadataTagName(tagNumber), entry);
 }
 
-bool SCIMetadataDatabase::has(const char* name) const noexcept { return find(name) >= 0; }
+bool SCIMetadataDatabase::has(const char* name) const noexcept { return find(name) != nullptr; }
 
 bool SCIMetadataDatabase::hasByTagNumber(int32_t tagNumber) const noexcept {
     return has(getMetadataTagName(tagNumber));
@@ -102,6 +113,6 @@ SCStatus SCIMetadataDatabase::getByIndex(uint32_t index, const SCIMetadataEntry*
         entry = nullptr;
         return SC_STATUS_METADATA_TAG_NOT_FOUND;
     }
-    entry = m_entries[index].get();
+    entry = m_entries[index].entry;
     return SC_STATUS_SUCCESS;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/SCUtilException.h"
@@ -10,7 +12,9 @@
 #include "metadata/SCIMetadataStatus.h"
 
 // Records are kept in insertion order; no two have the same name (names compare byte by
-// byte, case-sensitively). Lookups are linear scans: databases hold tens of records.
+// byte, case-sensitively). Lookups by name go through a hash index and removals find their
+// position by binary search, so that the records of a file (tens as a rule, tens of thousands
+// in a hostile one) are added and replaced without a scan over all records each time.
 //
 // Records are handed out as const pointers that stay valid until that record is removed or
 // the database destroyed. A failing operation changes nothing, except addAll, which may have
@@ -56,8 +60,18 @@ public:
     [[nodiscard]] SCStatus getByIndex(uint32_t index, const SCIMetadataEntry*& entry) const;
 
 private:
-    // Position of the record of that name, or -1.
-    ptrdiff_t find(const char* name) const noexcept;
+    // An owned record and its insertion stamp; stamps ascend along the insertion order.
+    // Trivially copyable, so that erasing from the middle is one block move.
+    struct Slot {
+        uint64_t stamp;
+        SCIMetadataEntry* entry;
+    };
 
-    std::vector<std::unique_ptr<SCIMetadataEntry>> m_entries;
+    // The record of that name, or null.
+    const SCIMetadataEntry* find(const char* name) const noexcept;
+
+    std::vector<Slot> m_entries;
+    // Name -> slot of m_entries; the keys view the records' own names.
+    std::unordered_map<std::string_view, Slot> m_byName;
+    uint64_t m_nextStamp = 0;
 };

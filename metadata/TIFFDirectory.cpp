@@ -193,30 +193,76 @@ SCStatus TIFFDirectory::readEntries(SCIOStreamInf& stream, bool swap) {
     const int64_t streamSize = getStreamSize(stream);
     if (streamSize < 0)
         return SC_STATUS_TIFF_BAD_IFD_READ;
+    // The entries are gathered first and merged into the directory in one pass: inserting them
+    // one by one costs a move of every later entry each time, which for the 65535 entries of a
+    // directory in descending tag order is some 2 x 10^9 moves.
+    std::vector<std::unique_ptr<TIFFDirEntry>> read;
+    try {
+        // Every entry takes 12 bytes of the stream.
+        read.reserve(std::min<uint64_t>(count, uint64_t(streamSize) / 12));
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
     // In a well-formed directory the out-of-line values of different entries occupy different
     // bytes, so together they fit the stream; entries that all point at one large block would
     // otherwise allocate up to 65535 times the stream's size.
     uint64_t outOfLine = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        TIFFDirEntry* entry = new (std::nothrow) TIFFDirEntry();
-        if (entry == nullptr)
-            return SC_STATUS_NO_MEMORY;
-        SCStatus status = entry->read(stream, swap);
-        if (status != SC_STATUS_SUCCESS) {
-            delete entry;
-            return status;
+    SCStatus status = SC_STATUS_SUCCESS;
+    for (unsigned i = 0; i < count && status == SC_STATUS_SUCCESS; ++i) {
+        std::unique_ptr<TIFFDirEntry> entry(new (std::nothrow) TIFFDirEntry());
+        if (!entry) {
+            status = SC_STATUS_NO_MEMORY;
+            break;
         }
+        status = entry->read(stream, swap);
+        if (status != SC_STATUS_SUCCESS)
+            break;
         if (entry->getStorageSize() > 4) {
             outOfLine += entry->getStorageSize();
             if (outOfLine > uint64_t(streamSize)) {
-                delete entry;
-                return SC_STATUS_TIFF_BAD_IFD_READ;
+                status = SC_STATUS_TIFF_BAD_IFD_READ;
+                break;
             }
         }
-        status = insert(entry);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
+        try {
+            read.push_back(std::move(entry));
+        } catch (const std::bad_alloc&) {
+            status = SC_STATUS_NO_MEMORY;
+        }
     }
+    // Entries read before a failure stay, as if each had been inserted on its own.
+    const SCStatus merged = merge(read);
+    return status != SC_STATUS_SUCCESS ? status : merged;
+}
+
+SCStatus TIFFDirectory::merge(std::vector<std::unique_ptr<TIFFDirEntry>>& added) {
+    if (added.empty())
+        return SC_STATUS_SUCCESS;
+    // Stable: of entries with the same tag the one read last wins, as with insert().
+    std::stable_sort(added.begin(), added.end(),
+                     [](const std::unique_ptr<TIFFDirEntry>& a, const std::unique_ptr<TIFFDirEntry>& b) {
+                         return a->getTag() < b->getTag();
+                     });
+    std::vector<std::unique_ptr<TIFFDirEntry>> result;
+    try {
+        result.reserve(m_entries.size() + added.size());
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
+    size_t old = 0;
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (i + 1 < added.size() && added[i + 1]->getTag() == added[i]->getTag())
+            continue; // replaced by a later entry of the same tag
+        const uint16_t tag = added[i]->getTag();
+        while (old < m_entries.size() && m_entries[old]->getTag() < tag)
+            result.push_back(std::move(m_entries[old++]));
+        if (old < m_entries.size() && m_entries[old]->getTag() == tag)
+            ++old; // replaced
+        result.push_back(std::move(added[i]));
+    }
+    while (old < m_entries.size())
+        result.push_back(std::move(m_entries[old++]));
+    m_entries.swap(result);
     return SC_STATUS_SUCCESS;
 }
 

@@ -97,5 +97,9 @@ public:
     TIFFDirEntry* getEntry(size_t index) { return m_entries[index].get(); }
 
 private:
+    // Moves the entries into the directory (tag order kept, the last of one tag wins and
+    // replaces an entry of that tag); 8 when memory is short (nothing moved).
+    [[nodiscard]] SCStatus merge(std::vector<std::unique_ptr<TIFFDirEntry>>& added);
+
     std::vector<std::unique_ptr<TIFFDirEntry>> m_entries;
 };

@@ -63,6 +63,11 @@ seeds = {
         record("GEO::HORIZONTAL_DATUM", 2, [6326]),
         record("IMAGE::HORIZONTAL_UNITS", 2, [9001]),
         record("IMG::PROJECTION:PARAMETERS", 7, [0.0] * 15)),
+    # Regression: names that come back replace their records (a database scan per record once
+    # made a megabyte of such records take minutes).
+    "repeated-names": stream(
+        *[record("n%d" % i, 1, [i]) for i in range(100)],
+        *[record("n%d" % i, 1, [255 - i]) for i in range(99, -1, -2)]),
 }
 for name, data in seeds.items():
     with open(os.path.join(out, name), "wb") as f:

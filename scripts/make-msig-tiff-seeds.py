@@ -60,6 +60,13 @@ uuid = bytes.fromhex("b14bf8bd083d4b43a5ae8cd7d5a6ce03")
 at = jp2.index(uuid)
 length = struct.unpack(">I", jp2[at - 8:at - 4])[0]
 seeds["fuzz_tiff_directory"]["geojp2-payload"] = jp2[at + 16:at - 8 + length]
+# Regression: a directory in descending tag order with a repeated tag (entry-by-entry inserts
+# once made a directory of 65535 such entries take over a minute).
+desc = [(tag, 3, 1, struct.pack(">HH", tag, 0)) for tag in range(40000, 40000 - 330, -1)]
+desc.insert(100, (39950, 4, 1, struct.pack(">I", 7)))
+seeds["fuzz_tiff_directory"]["descending-tags"] = (
+    b"MM\0\x2a" + struct.pack(">IH", 8, len(desc)) +
+    b"".join(struct.pack(">HHI", t, k, c) + v for t, k, c, v in desc) + bytes(4))
 
 for target, files in seeds.items():
     os.makedirs(os.path.join(corpus, target), exist_ok=True)

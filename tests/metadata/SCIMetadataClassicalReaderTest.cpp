@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -271,6 +272,32 @@ TEST(ClassicalMetadataReader, RecordsReplaceThoseAlreadyInTheDatabase) {
     end(w);
     ASSERT_EQ(readInto(db, w.vector()), 0u);
     EXPECT_EQ(dump(db), (std::vector<std::string>{"keep 10 [1] 1", "IMAGE::XY_ORIGIN 10 [2] 3,4"}));
+}
+
+// A stream of 45000 one-byte records, the first half of whose names come back in
+// reverse order: each repeat replaces its record and moves it to the end. Reading it took
+// minutes while every add and remove scanned (and every add reallocated) the whole database.
+TEST(ClassicalMetadataReader, TensOfThousandsOfRecordsReadInLinearTime) {
+    const int n = 30000;
+    ByteWriter w = header();
+    auto name = [](int i) { return "r" + std::to_string(i); };
+    for (int i = 0; i < n; ++i) record(w, name(i), 1, 1, {1}).u8(uint8_t(i));
+    for (int i = n / 2 - 1; i >= 0; --i) record(w, name(i), 1, 1, {1}).u8(uint8_t(i + 1));
+    end(w);
+    const auto start = std::chrono::steady_clock::now();
+    SCIMetadataDatabase db;
+    ASSERT_EQ(readInto(db, w.vector()), 0u);
+    // Half a second in a release build, 8 s the old way.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(db.getCount(), uint32_t(n));
+    const SCIMetadataEntry* e = nullptr;
+    ASSERT_EQ(db.getByIndex(0, e), 0u);
+    EXPECT_EQ(e->getName(), name(n / 2));
+    ASSERT_EQ(db.getByIndex(n / 2, e), 0u);
+    EXPECT_EQ(e->getName(), name(n / 2 - 1));
+    ASSERT_EQ(db.getByIndex(n - 1, e), 0u);
+    EXPECT_EQ(e->getName(), name(0));
+    EXPECT_EQ(*static_cast<const uint8_t*>(e->getScalarData()), 1);
 }
 
 // A stream that cannot report its size: the reader must still hold only bytes that arrive.

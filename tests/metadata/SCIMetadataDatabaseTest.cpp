@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,49 @@ TEST(MetadataDatabase, KeepsInsertionOrderAndStableRecordsAcrossRemoval) {
 
     db.removeAll();
     EXPECT_EQ(db.getCount(), 0u);
+}
+
+// A hostile file brings tens of thousands of records and repeats their names. Adding, replacing
+// (remove, then add at the end) and removing must keep the order a plain list would have, and
+// take linear time: a scan over all records per operation takes minutes here.
+TEST(MetadataDatabase, TensOfThousandsOfRecordsKeepTheirOrderAndStayFast) {
+    const auto start = std::chrono::steady_clock::now();
+    SCIMetadataDatabase db;
+    std::list<std::string> model;
+    std::map<std::string, std::list<std::string>::iterator> where;
+    auto add = [&](const std::string& name, uint32_t value) {
+        ASSERT_EQ(db.add(u32(name.c_str(), value)), SC_STATUS_SUCCESS);
+        where[name] = model.insert(model.end(), name);
+    };
+    auto remove = [&](const std::string& name) {
+        ASSERT_EQ(db.remove(name.c_str()), SC_STATUS_SUCCESS);
+        model.erase(where[name]);
+        where.erase(name);
+    };
+    const int n = 40000;
+    for (int i = 0; i < n; ++i) add("r" + std::to_string(i), uint32_t(i));
+    // Replace the first half front to back and the second half back to front, drop every
+    // seventh record, and give a few names back.
+    for (int i = 0; i < n / 2; ++i) {
+        remove("r" + std::to_string(i));
+        add("r" + std::to_string(i), uint32_t(n + i));
+    }
+    for (int i = n - 1; i >= n / 2; --i) {
+        remove("r" + std::to_string(i));
+        add("r" + std::to_string(i), uint32_t(n + i));
+    }
+    for (int i = 0; i < n; i += 7) remove("r" + std::to_string(i));
+    for (int i = 0; i < n; i += 700) add("r" + std::to_string(i), uint32_t(i));
+
+    ASSERT_EQ(db.getCount(), model.size());
+    EXPECT_EQ(names(db), std::vector<std::string>(model.begin(), model.end()));
+    const SCIMetadataEntry* e = nullptr;
+    ASSERT_EQ(db.get("r1", e), SC_STATUS_SUCCESS);
+    EXPECT_EQ(*static_cast<const uint32_t*>(e->getScalarData()), uint32_t(n + 1));
+    EXPECT_EQ(db.get("r7", e), SC_STATUS_METADATA_TAG_NOT_FOUND);
+    SCIMetadataDatabase copy(db);
+    EXPECT_EQ(names(copy), names(db));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(MetadataDatabase, AddAllIsAllOrNothingOnDuplicates) {

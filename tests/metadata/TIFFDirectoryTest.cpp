@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -141,6 +142,37 @@ TEST(TIFFDirectory, EntriesAreSortedAndTheLaterDuplicateWins) {
     EXPECT_EQ(dir.getEntry(2)->getTag(), 300);
     EXPECT_EQ(dir.getEntry(2)->getType(), TIFF_TYPE_LONG);
     EXPECT_EQ(valueAt<uint32_t>(*dir.getEntry(2), 0), 3u);
+}
+
+// The largest directory, in descending tag order, read into a directory that holds entries
+// already: one is kept, one is replaced. Inserting entry by entry moved every later entry each
+// time, over a minute under the sanitizers.
+TEST(TIFFDirectory, DescendingDirectoryOfEveryTagMergesInOnePass) {
+    ByteWriter w(Endian::Little);
+    w.str("II").u16(42).u32(8).u16(65535);
+    for (uint32_t tag = 65535; tag >= 1; --tag)
+        w.u16(uint16_t(tag)).u16(TIFF_TYPE_SHORT).u32(1).u16(uint16_t(tag ^ 0x5555)).u16(0);
+    w.u32(0);
+    auto stream = makeMemStream(w);
+    TIFFDirectory dir;
+    const uint32_t old = 7;
+    ASSERT_EQ(dir.insert(new TIFFDirEntry(0, TIFF_TYPE_LONG, 1, &old)), 0u);
+    ASSERT_EQ(dir.insert(new TIFFDirEntry(300, TIFF_TYPE_LONG, 1, &old)), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(dir.read(*stream), 0u);
+    // Some 10 ms in a release build, 3 s the old way.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(dir.getNumEntries(), 65536u);
+    for (size_t i = 0; i < dir.getNumEntries(); ++i) {
+        const TIFFDirEntry& e = *dir.getEntry(i);
+        ASSERT_EQ(e.getTag(), i);
+        if (i == 0) {
+            EXPECT_EQ(valueAt<uint32_t>(e, 0), old);
+        } else {
+            ASSERT_EQ(e.getType(), TIFF_TYPE_SHORT) << i;
+            ASSERT_EQ(valueAt<uint16_t>(e, 0), uint16_t(i ^ 0x5555)) << i;
+        }
+    }
 }
 
 TEST(TIFFDirectory, RefusesWrongHeadersAndEveryTruncation) {
