@@ -39,40 +39,51 @@ const GeoKey* GeoKeyList::find(uint16_t id) const
     return it != m_keys.end() && it->id == id ? &*it : nullptr;
 }
 
-SCStatus GeoKeyList::insert(uint16_t id, uint16_t type, uint16_t count, const void* values)
+SCStatus GeoKeyList::makeKey(const GeoKeyInput& input, GeoKey& key)
 {
+    const uint16_t count = input.count;
+    const void* values = input.values;
     if (count != 0 && values == nullptr) {
         return SC_STATUS_FAILURE;
     }
+    key.id = input.id;
+    key.type = input.type;
+    key.count = count;
+    switch (input.type) {
+    case GEOKEY_TYPE_SHORT:
+        key.shorts.resize(count);
+        if (count != 0) {
+            std::memcpy(key.shorts.data(), values, count * sizeof(uint16_t));
+        }
+        break;
+    case GEOKEY_TYPE_DOUBLE:
+        key.doubles.resize(count);
+        if (count != 0) {
+            std::memcpy(key.doubles.data(), values, count * sizeof(double));
+        }
+        break;
+    case GEOKEY_TYPE_ASCII: {
+        // The text with its terminating zero: a key without that byte is no text.
+        const char* text = static_cast<const char*>(values);
+        if (count == 0 || text[count - 1] != '\0') {
+            return SC_STATUS_FAILURE;
+        }
+        key.text.assign(text, text + count);
+        break;
+    }
+    default:
+        return SC_STATUS_FAILURE;
+    }
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus GeoKeyList::insert(uint16_t id, uint16_t type, uint16_t count, const void* values)
+{
     try {
         GeoKey key;
-        key.id = id;
-        key.type = type;
-        key.count = count;
-        switch (type) {
-        case GEOKEY_TYPE_SHORT:
-            key.shorts.resize(count);
-            if (count != 0) {
-                std::memcpy(key.shorts.data(), values, count * sizeof(uint16_t));
-            }
-            break;
-        case GEOKEY_TYPE_DOUBLE:
-            key.doubles.resize(count);
-            if (count != 0) {
-                std::memcpy(key.doubles.data(), values, count * sizeof(double));
-            }
-            break;
-        case GEOKEY_TYPE_ASCII: {
-            // The text with its terminating zero: a key without that byte is no text.
-            const char* text = static_cast<const char*>(values);
-            if (count == 0 || text[count - 1] != '\0') {
-                return SC_STATUS_FAILURE;
-            }
-            key.text.assign(text, text + count);
-            break;
-        }
-        default:
-            return SC_STATUS_FAILURE;
+        const SCStatus status = makeKey(GeoKeyInput{id, type, count, values}, key);
+        if (status != SC_STATUS_SUCCESS) {
+            return status;
         }
         auto it = std::lower_bound(m_keys.begin(), m_keys.end(), id,
                                    [](const GeoKey& k, uint16_t wanted) { return k.id < wanted; });
@@ -81,6 +92,61 @@ SCStatus GeoKeyList::insert(uint16_t id, uint16_t type, uint16_t count, const vo
         } else {
             m_keys.insert(it, std::move(key));
         }
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus GeoKeyList::insert(const std::vector<GeoKeyInput>& inputs)
+{
+    std::vector<GeoKey> keys;
+    SCStatus status = SC_STATUS_SUCCESS;
+    try {
+        keys.reserve(inputs.size());
+        for (const GeoKeyInput& input : inputs) {
+            GeoKey key;
+            status = makeKey(input, key);
+            if (status != SC_STATUS_SUCCESS) {
+                break;
+            }
+            keys.push_back(std::move(key));
+        }
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
+    const SCStatus merged = merge(keys);
+    return status != SC_STATUS_SUCCESS ? status : merged;
+}
+
+SCStatus GeoKeyList::merge(std::vector<GeoKey>& keys)
+{
+    if (keys.empty()) {
+        return SC_STATUS_SUCCESS;
+    }
+    try {
+        // Stable: of keys with the same id the one given last wins.
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const GeoKey& a, const GeoKey& b) { return a.id < b.id; });
+        std::vector<GeoKey> result;
+        result.reserve(m_keys.size() + keys.size());
+        size_t old = 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (i + 1 < keys.size() && keys[i + 1].id == keys[i].id) {
+                continue; // replaced by a later key of the same id
+            }
+            while (old < m_keys.size() && m_keys[old].id < keys[i].id) {
+                result.push_back(std::move(m_keys[old++]));
+            }
+            if (old < m_keys.size() && m_keys[old].id == keys[i].id) {
+                ++old; // replaced
+            }
+            result.push_back(std::move(keys[i]));
+        }
+        while (old < m_keys.size()) {
+            result.push_back(std::move(m_keys[old++]));
+        }
+        m_keys.swap(result);
     } catch (const std::bad_alloc&) {
         return SC_STATUS_NO_MEMORY;
     }
@@ -104,43 +170,53 @@ SCStatus GeoKeyList::readFromTIFF(const TIFFDirectory& dir)
     const TIFFDirEntry* doubles = findGeoTIFFEntry(dir, GEOTIFF_TAG_GEO_DOUBLE_PARAMS);
     const TIFFDirEntry* ascii = findGeoTIFFEntry(dir, GEOTIFF_TAG_GEO_ASCII_PARAMS);
 
-    for (uint64_t k = 0; k < numKeys; ++k) {
-        const uint64_t at = 4 + 4 * k;
-        const uint16_t id = valueAt<uint16_t>(shorts, at);
-        const uint16_t location = valueAt<uint16_t>(shorts, at + 1);
-        const uint16_t count = valueAt<uint16_t>(shorts, at + 2);
-        const uint16_t value = valueAt<uint16_t>(shorts, at + 3);
-        SCStatus status = SC_STATUS_SUCCESS;
-        if (location == 0) {
-            // The value itself is the key's one SHORT (GeoTIFF 1.0, 2.4).
-            status = insert(id, GEOKEY_TYPE_SHORT, 1, &value);
-        } else if (location == GEOTIFF_TAG_GEO_DOUBLE_PARAMS && doubles != nullptr) {
-            // Every value must lie inside tag 34736.
-            if (uint64_t(value) + count > doubles->getCount()) {
-                return SC_STATUS_FAILURE;
-            }
-            const uint8_t* first = count != 0 ? doubles->getValues() + uint64_t(value) * sizeof(double) : nullptr;
-            status = insert(id, GEOKEY_TYPE_DOUBLE, count, first);
-        } else if (location == GEOTIFF_TAG_GEO_ASCII_PARAMS && ascii != nullptr) {
-            // The text, '|'-ended, must lie inside tag 34737; a text of no bytes has no end.
-            if (count == 0 || uint64_t(value) + count > ascii->getCount()) {
-                return SC_STATUS_FAILURE;
-            }
-            try {
+    // The keys are gathered first and merged in one pass: inserting them one by one moves every
+    // later key each time, which for 16383 keys in descending id order takes many seconds.
+    std::vector<GeoKey> keys;
+    SCStatus status = SC_STATUS_SUCCESS;
+    try {
+        keys.reserve(static_cast<size_t>(numKeys));
+        for (uint64_t k = 0; k < numKeys && status == SC_STATUS_SUCCESS; ++k) {
+            const uint64_t at = 4 + 4 * k;
+            const uint16_t id = valueAt<uint16_t>(shorts, at);
+            const uint16_t location = valueAt<uint16_t>(shorts, at + 1);
+            const uint16_t count = valueAt<uint16_t>(shorts, at + 2);
+            const uint16_t value = valueAt<uint16_t>(shorts, at + 3);
+            GeoKey key;
+            if (location == 0) {
+                // The value itself is the key's one SHORT (GeoTIFF 1.0, 2.4).
+                status = makeKey(GeoKeyInput{id, GEOKEY_TYPE_SHORT, 1, &value}, key);
+            } else if (location == GEOTIFF_TAG_GEO_DOUBLE_PARAMS && doubles != nullptr) {
+                // Every value must lie inside tag 34736.
+                if (uint64_t(value) + count > doubles->getCount()) {
+                    status = SC_STATUS_FAILURE;
+                    break;
+                }
+                const uint8_t* first =
+                    count != 0 ? doubles->getValues() + uint64_t(value) * sizeof(double) : nullptr;
+                status = makeKey(GeoKeyInput{id, GEOKEY_TYPE_DOUBLE, count, first}, key);
+            } else if (location == GEOTIFF_TAG_GEO_ASCII_PARAMS && ascii != nullptr) {
+                // The text, '|'-ended, must lie inside tag 34737; a text of no bytes has no end.
+                if (count == 0 || uint64_t(value) + count > ascii->getCount()) {
+                    status = SC_STATUS_FAILURE;
+                    break;
+                }
                 std::vector<char> text(ascii->getValues() + value, ascii->getValues() + value + count);
                 text[count - 1] = '\0';
-                status = insert(id, GEOKEY_TYPE_ASCII, count, text.data());
-            } catch (const std::bad_alloc&) {
-                return SC_STATUS_NO_MEMORY;
+                status = makeKey(GeoKeyInput{id, GEOKEY_TYPE_ASCII, count, text.data()}, key);
+            } else {
+                status = SC_STATUS_FAILURE;
             }
-        } else {
-            return SC_STATUS_FAILURE;
+            if (status == SC_STATUS_SUCCESS) {
+                keys.push_back(std::move(key));
+            }
         }
-        if (status != SC_STATUS_SUCCESS) {
-            return status;
-        }
+    } catch (const std::bad_alloc&) {
+        status = SC_STATUS_NO_MEMORY;
     }
-    return SC_STATUS_SUCCESS;
+    // Keys read before a failure stay.
+    const SCStatus merged = merge(keys);
+    return status != SC_STATUS_SUCCESS ? status : merged;
 }
 
 SCStatus GeoKeyList::writeToTIFF(TIFFDirectory& dir) const

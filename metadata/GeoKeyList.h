@@ -26,12 +26,24 @@ struct GeoKey {
     std::vector<char> text;
 };
 
+// The arguments of one GeoKeyList::insert, for adding many keys at once.
+struct GeoKeyInput {
+    uint16_t id;
+    uint16_t type;
+    uint16_t count;
+    const void* values;
+};
+
 class GeoKeyList {
 public:
     // Adds a key, or replaces the key of the same id. values holds count elements of type
     // (ASCII: count bytes, the last a zero byte). 1 for another type or an ASCII key whose
     // count is 0 or whose last byte is not zero; 8 for memory.
     [[nodiscard]] SCStatus insert(uint16_t id, uint16_t type, uint16_t count, const void* values);
+    // Adds the keys as one insert() after another would (a later key replaces an earlier one of
+    // the same id), in one merge instead of one move of the later keys per key. On a key that
+    // insert() refuses, the keys before it are added and its status is returned.
+    [[nodiscard]] SCStatus insert(const std::vector<GeoKeyInput>& keys);
 
     // Reads the keys of tags 34735 (SHORT), 34736 (DOUBLE) and 34737 (ASCII). Without a usable
     // 34735 the list stays empty (0). 1 for a key whose location is unknown or missing, or whose
@@ -47,5 +59,11 @@ public:
     const GeoKey* find(uint16_t id) const;
 
 private:
+    // The key of insert()'s arguments, with insert()'s statuses. Throws std::bad_alloc.
+    static SCStatus makeKey(const GeoKeyInput& input, GeoKey& key);
+    // Merges keys (in the order they were given, moved from) into the list; 8 for memory
+    // (nothing merged).
+    SCStatus merge(std::vector<GeoKey>& keys);
+
     std::vector<GeoKey> m_keys; // sorted by id, unique
 };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <geo_normalize.h>
 #include <geo_tiffp.h>
@@ -298,14 +299,21 @@ SCStatus wktToGeoTIFF(const char* wkt, TIFFDirectory& dir)
     if (merged.readFromTIFF(dir) != SC_STATUS_SUCCESS || added.readFromTIFF(described) != SC_STATUS_SUCCESS) {
         return SC_STATUS_FAILURE;
     }
+    std::vector<GeoKeyInput> inputs;
+    try {
+        inputs.reserve(added.getKeys().size());
+    } catch (const std::bad_alloc&) {
+        return SC_STATUS_NO_MEMORY;
+    }
     for (const GeoKey& key : added.getKeys()) {
         const void* values = key.type == GEOKEY_TYPE_SHORT    ? static_cast<const void*>(key.shorts.data())
                              : key.type == GEOKEY_TYPE_DOUBLE ? static_cast<const void*>(key.doubles.data())
                                                               : static_cast<const void*>(key.text.data());
-        const SCStatus status = merged.insert(key.id, key.type, key.count, values);
-        if (status != SC_STATUS_SUCCESS) {
-            return status;
-        }
+        inputs.push_back(GeoKeyInput{key.id, key.type, key.count, values});
+    }
+    const SCStatus status = merged.insert(inputs);
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
     }
     return merged.writeToTIFF(dir) == SC_STATUS_SUCCESS ? SC_STATUS_SUCCESS : SC_STATUS_FAILURE;
 }

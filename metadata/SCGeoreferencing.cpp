@@ -162,8 +162,9 @@ SCStatus writeKeyRecords(SCIMetadataWriteAccessor& writer, const GeoKey& key)
     return writer.setASCII(charName.data(), valueName.c_str());
 }
 
-// The key that a record gives (by its type), inserted into keys; 1 for a type no key holds.
-SCStatus insertKeyOfRecord(GeoKeyList& keys, uint16_t id, const SCIMetadataEntry& entry)
+// The key that a record gives (by its type), as insert arguments that point into the record;
+// 1 for a type no key holds.
+SCStatus keyOfRecord(uint16_t id, const SCIMetadataEntry& entry, GeoKeyInput& key)
 {
     const uint64_t elements = entry.getNumElements();
     switch (entry.getDataType()) {
@@ -171,12 +172,14 @@ SCStatus insertKeyOfRecord(GeoKeyList& keys, uint16_t id, const SCIMetadataEntry
         if (elements > 0xFFFF) {
             return SC_STATUS_FAILURE;
         }
-        return keys.insert(id, GEOKEY_TYPE_SHORT, static_cast<uint16_t>(elements), entry.getData());
+        key = GeoKeyInput{id, GEOKEY_TYPE_SHORT, static_cast<uint16_t>(elements), entry.getData()};
+        return SC_STATUS_SUCCESS;
     case SCI_METADATA_DATATYPE_FLOAT64:
         if (elements > 0xFFFF) {
             return SC_STATUS_FAILURE;
         }
-        return keys.insert(id, GEOKEY_TYPE_DOUBLE, static_cast<uint16_t>(elements), entry.getData());
+        key = GeoKeyInput{id, GEOKEY_TYPE_DOUBLE, static_cast<uint16_t>(elements), entry.getData()};
+        return SC_STATUS_SUCCESS;
     case SCI_METADATA_DATATYPE_ASCII: {
         const char* const* texts = entry.getTexts();
         if (elements == 0 || texts == nullptr || texts[0] == nullptr) {
@@ -186,7 +189,8 @@ SCStatus insertKeyOfRecord(GeoKeyList& keys, uint16_t id, const SCIMetadataEntry
         if (length > 0xFFFF) {
             return SC_STATUS_FAILURE;
         }
-        return keys.insert(id, GEOKEY_TYPE_ASCII, static_cast<uint16_t>(length), texts[0]);
+        key = GeoKeyInput{id, GEOKEY_TYPE_ASCII, static_cast<uint16_t>(length), texts[0]};
+        return SC_STATUS_SUCCESS;
     }
     default:
         return SC_STATUS_FAILURE;
@@ -280,8 +284,11 @@ SCStatus metadataToGeoTIFF(const SCIMetadataDatabase& db, TIFFDirectory& dir)
             }
         }
 
-        GeoKeyList keys;
-        for (uint32_t i = 0; i < db.getCount(); ++i) {
+        // The keys of the records in database order (a later record of an id wins), merged into
+        // the list at once: a file may bring tens of thousands of them.
+        std::vector<GeoKeyInput> inputs;
+        SCStatus refused = SC_STATUS_SUCCESS;
+        for (uint32_t i = 0; i < db.getCount() && refused == SC_STATUS_SUCCESS; ++i) {
             const SCIMetadataEntry* entry = nullptr;
             if (db.getByIndex(i, entry) != SC_STATUS_SUCCESS || entry == nullptr) {
                 continue;
@@ -290,10 +297,19 @@ SCStatus metadataToGeoTIFF(const SCIMetadataDatabase& db, TIFFDirectory& dir)
             if (!keyIdOfRecordName(entry->getName(), id)) {
                 continue;
             }
-            const SCStatus status = insertKeyOfRecord(keys, id, *entry);
-            if (status != SC_STATUS_SUCCESS) {
-                return status;
+            GeoKeyInput input{};
+            refused = keyOfRecord(id, *entry, input);
+            if (refused == SC_STATUS_SUCCESS) {
+                inputs.push_back(input);
             }
+        }
+        GeoKeyList keys;
+        const SCStatus inserted = keys.insert(inputs);
+        if (refused != SC_STATUS_SUCCESS) {
+            return refused;
+        }
+        if (inserted != SC_STATUS_SUCCESS) {
+            return inserted;
         }
         if (keys.getNumKeys() != 0) {
             const SCStatus status = keys.writeToTIFF(dir);

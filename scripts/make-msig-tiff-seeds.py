@@ -67,6 +67,23 @@ desc.insert(100, (39950, 4, 1, struct.pack(">I", 7)))
 seeds["fuzz_tiff_directory"]["descending-tags"] = (
     b"MM\0\x2a" + struct.pack(">IH", 8, len(desc)) +
     b"".join(struct.pack(">HHI", t, k, c) + v for t, k, c, v in desc) + bytes(4))
+# Regression: a key directory in descending id order with one id twice, and model tags, so that
+# the keys also reach libgeotiff (key-by-key inserts once made 16383 such keys take 20 s).
+keys = [1024, 0, 1, 1, 1025, 0, 1, 1, 3072, 0, 1, 32611]
+for i in range(220):
+    keys += [60000 - i, 0, 1, i]
+keys += [59990, 0, 1, 7]
+shorts = [1, 1, 0, len(keys) // 4] + keys
+model = [(33550, 12, 3, struct.pack("<3d", 30.0, 30.0, 0.0)),
+         (33922, 12, 6, struct.pack("<6d", 0, 0, 0, 500000.0, 4100000.0, 0)),
+         (34735, 3, len(shorts), struct.pack("<%dH" % len(shorts), *shorts))]
+at = 8 + 2 + 12 * len(model) + 4
+ifd, tail = struct.pack("<H", len(model)), b""
+for tag, kind, count, values in model:
+    ifd += struct.pack("<HHII", tag, kind, count, at + len(tail))
+    tail += values
+seeds.setdefault("fuzz_geotiff", {})["descending-keys.tif"] = (
+    b"II\x2a\0" + struct.pack("<I", 8) + ifd + bytes(4) + tail)
 
 for target, files in seeds.items():
     os.makedirs(os.path.join(corpus, target), exist_ok=True)

@@ -2,6 +2,7 @@
 // own in-memory tag store, the guards against key entries that point outside their tags, and
 // the tag callbacks given to libgeotiff.
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,6 +265,52 @@ TEST(GeoKeyList, RefusesKeysOutsideTheirTags)
     GeoKeyList keys;
     ASSERT_EQ(keys.readFromTIFF(dir), SC_STATUS_SUCCESS);
     EXPECT_STREQ(keys.find(1026)->text.data(), "de");
+}
+
+// The most keys a key directory holds, in descending id order with one id twice, read into a
+// list that holds keys already (one kept, one replaced); then the same through a batch insert
+// that meets a refused key. Inserting key by key moved every later key each time: 20 s under
+// the sanitizers.
+TEST(GeoKeyList, ManyKeysInDescendingIdOrderMergeInOnePass)
+{
+    const uint16_t n = 16383;
+    std::vector<uint16_t> directory = {1, 1, 0, n};
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint16_t id = i == n - 1 ? 60000 : uint16_t(65535 - i); // 60000 again, last
+        directory.insert(directory.end(), {id, 0, 1, uint16_t(i)});
+    }
+    TIFFDirectory dir;
+    putShorts(dir, 34735, directory);
+    GeoKeyList keys;
+    const uint16_t old = 7;
+    ASSERT_EQ(keys.insert(1, GEOKEY_TYPE_SHORT, 1, &old), SC_STATUS_SUCCESS);
+    ASSERT_EQ(keys.insert(65535, GEOKEY_TYPE_SHORT, 1, &old), SC_STATUS_SUCCESS);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(keys.readFromTIFF(dir), SC_STATUS_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_EQ(keys.getNumKeys(), n); // n - 1 ids of the file and key 1
+    EXPECT_EQ(keys.getKeys().front().id, 1);
+    EXPECT_EQ(keys.find(1)->shorts, std::vector<uint16_t>{old});
+    EXPECT_EQ(keys.find(65535)->shorts, std::vector<uint16_t>{0});
+    EXPECT_EQ(keys.find(60000)->shorts, std::vector<uint16_t>{uint16_t(n - 1)});
+    EXPECT_EQ(keys.find(65535 - (n - 2))->shorts, std::vector<uint16_t>{uint16_t(n - 2)});
+    for (size_t i = 1; i < keys.getKeys().size(); ++i) {
+        ASSERT_LT(keys.getKeys()[i - 1].id, keys.getKeys()[i].id);
+    }
+
+    const uint16_t values[] = {10, 11, 12};
+    const std::vector<GeoKeyInput> batch = {
+        {3000, GEOKEY_TYPE_SHORT, 1, &values[0]},
+        {2000, GEOKEY_TYPE_SHORT, 1, &values[1]},
+        {3000, GEOKEY_TYPE_SHORT, 1, &values[2]},
+        {2500, GEOKEY_TYPE_ASCII, 3, "abc"}, // no zero byte: refused, the keys before stay
+        {2600, GEOKEY_TYPE_SHORT, 1, &values[0]},
+    };
+    GeoKeyList batched;
+    EXPECT_EQ(batched.insert(batch), SC_STATUS_FAILURE);
+    ASSERT_EQ(batched.getNumKeys(), 2);
+    EXPECT_EQ(batched.getKeys()[0].id, 2000);
+    EXPECT_EQ(batched.find(3000)->shorts, std::vector<uint16_t>{12});
 }
 
 TEST(GeoKeyList, TagsOfAnotherFieldTypeCountAsAbsent)
