@@ -13,8 +13,9 @@
 
 // Records are kept in insertion order; no two have the same name (names compare byte by
 // byte, case-sensitively). Lookups by name go through a hash index and removals find their
-// position by binary search, so that the records of a file (tens as a rule, tens of thousands
-// in a hostile one) are added and replaced without a scan over all records each time.
+// position by binary search and close the gap from the nearer end, so that the records of a
+// file (tens as a rule, tens of thousands in a hostile one) are added and replaced without a
+// scan over all records each time.
 //
 // Records are handed out as const pointers that stay valid until that record is removed or
 // the database destroyed. A failing operation changes nothing, except addAll, which may have
@@ -55,7 +56,7 @@ public:
     bool has(const char* name) const noexcept;
     bool hasByTagNumber(int32_t tagNumber) const noexcept;
 
-    uint32_t getCount() const noexcept { return static_cast<uint32_t>(m_entries.size()); }
+    uint32_t getCount() const noexcept { return static_cast<uint32_t>(m_entries.size() - m_first); }
     // The record at that position of insertion order; null and 50503 out of range.
     [[nodiscard]] SCStatus getByIndex(uint32_t index, const SCIMetadataEntry*& entry) const;
 
@@ -70,7 +71,10 @@ private:
     // The record of that name, or null.
     const SCIMetadataEntry* find(const char* name) const noexcept;
 
+    // The records are m_entries[m_first..]: removing near the front moves the slots before the
+    // record up by one, and the unused front is reclaimed when the vector would grow.
     std::vector<Slot> m_entries;
+    size_t m_first = 0;
     // Name -> slot of m_entries; the keys view the records' own names.
     std::unordered_map<std::string_view, Slot> m_byName;
     uint64_t m_nextStamp = 0;
