@@ -8,8 +8,9 @@
 // codestream i (openCodestream), which reads that codestream's main header. The file is
 // closed between accesses (Jpeg2000CompressedSourceControl, keep-open false).
 //
-// The world file beside an image is not opened here: getWorldFileStream() gives a stream that
-// is set up but closed; the one who reads it opens it and closes it again.
+// The world file beside an image is not read here: getWorldFileStream() gives a stream that
+// is set up but closed; the one who reads it opens it and closes it again. A world file that
+// exists but does not open is taken as none.
 //
 // Statuses: 50950 file not found, 50951 the file does not read, 50952 not JPEG 2000, 50954 a
 // codestream index out of range, 50905 with OpenJPEG's text for a codestream header that does
@@ -130,8 +131,8 @@ public:
     ~Jpeg2000ReaderStreamSource() override;
 
     // Opens the file for reading; with useWorldFile, a world file beside it (extension of the
-    // world-file convention) becomes the world-file stream, set up but not opened. 1 when the
-    // source is set up already.
+    // world-file convention) becomes the world-file stream, set up but left closed (one that
+    // does not open is none). 1 when the source is set up already.
     [[nodiscard]] SCStatus initialize(const SCFileSpec& file, bool useWorldFile);
     // Over given streams, not owned: stream (open or not; opened here when closed) and an
     // optional world-file stream. The stream's position when called is taken as the start of

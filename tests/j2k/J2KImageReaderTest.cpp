@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -240,4 +245,30 @@ TEST(J2KImageReader, WorldFileBesideTheImageReplacesThePosition)
         EXPECT_FALSE(openJ2K(dir.path(tc.image), status));
         EXPECT_EQ(status, 50006u);
     }
+}
+
+TEST(J2KImageReader, WorldFileThatDoesNotOpenIsNoWorldFile)
+{
+    // A socket bound at the world file's name exists but does not open as a file, also for
+    // root; the image opens with the position from its boxes, as without a world file.
+    TempDir dir;
+    writeFileBytes(dir.path("img.jp2"), readJ2KTestFile("geo-before.jp2"));
+    const std::string world = dir.path("img.j2w");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(world.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, world.c_str(), world.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+
+    SCStatus status;
+    RefPtr<J2KImageReader> without = openJ2K(dir.path("img.jp2"), status, false);
+    ASSERT_EQ(status, SC_STATUS_SUCCESS);
+    RefPtr<J2KImageReader> reader = openJ2K(dir.path("img.jp2"), status, true);
+    ASSERT_EQ(status, SC_STATUS_SUCCESS);
+    EXPECT_EQ(reader->getManager()->getSource()->getWorldFileStream(), nullptr);
+    EXPECT_DOUBLE_EQ(reader->getGeoCoord().getX(), without->getGeoCoord().getX());
+    EXPECT_DOUBLE_EQ(reader->getGeoCoord().getY(), without->getGeoCoord().getY());
 }
