@@ -166,11 +166,13 @@ const IMGProjectionSetters kGDALSetters = {
        double g) -> int { return OSRSetHOM(H(h), a, b, c, d, e, f, g); },
 };
 
-} // namespace
-
-SCStatus epsgToWKT(uint16_t code, char*& wkt)
+// Runs body on a new spatial reference the way every conversion into WKT must run: GDAL_DATA
+// checked first, then coordSysMutex held, the numeric locale "C" and GDAL's messages silenced
+// for the whole of GDAL's work. The locale scope is declared after the lock, so the locale is
+// restored before the mutex is released, on every path.
+template <class Body>
+SCStatus convertUnderCoordSysLock(Body&& body)
 {
-    wkt = nullptr;
     const SCStatus gdalData = checkGDALData();
     if (gdalData != SC_STATUS_SUCCESS) {
         return gdalData;
@@ -179,7 +181,6 @@ SCStatus epsgToWKT(uint16_t code, char*& wkt)
     if (!lock.isLocked()) {
         return lock.getStatus();
     }
-    // Declared after the lock: the locale is restored before the mutex is released.
     SCLocaleScope locale;
     const SCStatus localeStatus = locale.setLocale(LC_NUMERIC, "C");
     if (localeStatus != SC_STATUS_SUCCESS) {
@@ -190,79 +191,72 @@ SCStatus epsgToWKT(uint16_t code, char*& wkt)
     if (srs.get() == nullptr) {
         return SC_STATUS_NO_MEMORY;
     }
-    SCStatus status = SC_STATUS_FAILURE;
-    if (OSRImportFromEPSG(srs.get(), code) == OGRERR_NONE && OSRValidate(srs.get()) == OGRERR_NONE) {
-        status = exportWKT(srs.get(), wkt);
-    }
-    if (status == SC_STATUS_NO_MEMORY) {
-        return status;
-    }
-    return wkt != nullptr ? SC_STATUS_SUCCESS : SC_STATUS_GEO_INVALID_DOQ_METADATA;
+    return body(srs.get());
+}
+
+} // namespace
+
+SCStatus epsgToWKT(uint16_t code, char*& wkt)
+{
+    wkt = nullptr;
+    return convertUnderCoordSysLock([&](OGRSpatialReferenceH srs) {
+        SCStatus status = SC_STATUS_FAILURE;
+        if (OSRImportFromEPSG(srs, code) == OGRERR_NONE && OSRValidate(srs) == OGRERR_NONE) {
+            status = exportWKT(srs, wkt);
+        }
+        if (status == SC_STATUS_NO_MEMORY) {
+            return status;
+        }
+        return wkt != nullptr ? SC_STATUS_SUCCESS : SC_STATUS_GEO_INVALID_DOQ_METADATA;
+    });
 }
 
 SCStatus imgProjectionToWKT(const IMGProjectionRecord* record, const IMGMapInfo* mapInfo, char*& wkt)
 {
     wkt = nullptr;
-    const SCStatus gdalData = checkGDALData();
-    if (gdalData != SC_STATUS_SUCCESS) {
-        return gdalData;
-    }
-    SCMutexGuard lock(coordSysMutex);
-    if (!lock.isLocked()) {
-        return lock.getStatus();
-    }
-    SCLocaleScope locale;
-    const SCStatus localeStatus = locale.setLocale(LC_NUMERIC, "C");
-    if (localeStatus != SC_STATUS_SUCCESS) {
-        return localeStatus;
-    }
-    SCGDALQuietErrors quiet;
-    SpatialRef srsOwner;
-    OGRSpatialReferenceH srs = srsOwner.get();
-    if (srs == nullptr) {
-        return SC_STATUS_NO_MEMORY;
-    }
-    const char* projectionName = mapInfo != nullptr ? mapInfo->projectionName : nullptr;
-    const char* unitsName = mapInfo != nullptr ? mapInfo->unitsName : nullptr;
+    return convertUnderCoordSysLock([&](OGRSpatialReferenceH srs) -> SCStatus {
+        const char* projectionName = mapInfo != nullptr ? mapInfo->projectionName : nullptr;
+        const char* unitsName = mapInfo != nullptr ? mapInfo->unitsName : nullptr;
 
-    // The root of the system.
-    if (record != nullptr) {
-        if (record->internal == 1) {
-            (void)OSRSetLocalCS(srs, record->name);
-        } else if (record->number != 0) {
-            (void)OSRSetProjCS(srs, record->name);
-        }
-    } else {
-        (void)OSRSetLocalCS(srs, projectionName);
-    }
-
-    // Linear units of projected and local systems.
-    if (OSRIsProjected(srs) || OSRIsLocal(srs)) {
-        if (unitsName != nullptr) {
-            (void)OSRSetLinearUnits(srs, unitsName, imgUnitMetresPerUnit(unitsName));
+        // The root of the system.
+        if (record != nullptr) {
+            if (record->internal == 1) {
+                (void)OSRSetLocalCS(srs, record->name);
+            } else if (record->number != 0) {
+                (void)OSRSetProjCS(srs, record->name);
+            }
         } else {
-            (void)OSRSetLinearUnits(srs, "Meter", 1.0);
+            (void)OSRSetLocalCS(srs, projectionName);
         }
-    }
 
-    if (record != nullptr) {
-        const double a = record->spheroid.semiMajorAxis != 0.0 ? record->spheroid.semiMajorAxis : 6378137.0;
-        const double b = record->spheroid.semiMinorAxis != 0.0 ? record->spheroid.semiMinorAxis : 6356752.3;
-        const double inverseFlattening = imgInverseFlattening(a, b);
-        const SCStatus status = applyIMGProjection(srs, *record, a, kGDALSetters);
-        if (status != SC_STATUS_SUCCESS) {
-            return status;
+        // Linear units of projected and local systems.
+        if (OSRIsProjected(srs) || OSRIsLocal(srs)) {
+            if (unitsName != nullptr) {
+                (void)OSRSetLinearUnits(srs, unitsName, imgUnitMetresPerUnit(unitsName));
+            } else {
+                (void)OSRSetLinearUnits(srs, "Meter", 1.0);
+            }
         }
-        // GDAL gives every projected system a WGS 84 base when it is created, so the record's
-        // own spheroid is applied to every non-local system. The state-plane setter brings the
-        // datum of its zone (NAD27 or NAD83) and keeps it.
-        if (!OSRIsLocal(srs) && record->number != 2) {
-            const char* spheroidName = record->spheroid.name;
-            (void)OSRSetGeogCS(srs, spheroidName, spheroidName, spheroidName, a, inverseFlattening,
-                               nullptr, 0.0, nullptr, 0.0);
+
+        if (record != nullptr) {
+            const double a = record->spheroid.semiMajorAxis != 0.0 ? record->spheroid.semiMajorAxis : 6378137.0;
+            const double b = record->spheroid.semiMinorAxis != 0.0 ? record->spheroid.semiMinorAxis : 6356752.3;
+            const double inverseFlattening = imgInverseFlattening(a, b);
+            const SCStatus status = applyIMGProjection(srs, *record, a, kGDALSetters);
+            if (status != SC_STATUS_SUCCESS) {
+                return status;
+            }
+            // GDAL gives every projected system a WGS 84 base when it is created, so the record's
+            // own spheroid is applied to every non-local system. The state-plane setter brings the
+            // datum of its zone (NAD27 or NAD83) and keeps it.
+            if (!OSRIsLocal(srs) && record->number != 2) {
+                const char* spheroidName = record->spheroid.name;
+                (void)OSRSetGeogCS(srs, spheroidName, spheroidName, spheroidName, a, inverseFlattening,
+                                   nullptr, 0.0, nullptr, 0.0);
+            }
+        } else if (!OSRIsLocal(srs)) {
+            return SC_STATUS_FAILURE;
         }
-    } else if (!OSRIsLocal(srs)) {
-        return SC_STATUS_FAILURE;
-    }
-    return exportWKT(srs, wkt);
+        return exportWKT(srs, wkt);
+    });
 }
