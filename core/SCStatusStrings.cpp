@@ -210,6 +210,17 @@ void commitStatusData() {
     recording([](StatusData& data) { data.commit(); });
 }
 
+// Pops the front consumed record as a value record of type R.
+template <class R, class T>
+SCStatus popValue(uint32_t kind, T& out) {
+    std::unique_ptr<Record> record;
+    const SCStatus status = popOfKind(kind, record);
+    if (status == SC_STATUS_SUCCESS) {
+        out = static_cast<R&>(*record).value;
+    }
+    return status;
+}
+
 SCStatus popStatusDataStatus(uint32_t& out) {
     if (g_statusData == nullptr || !g_statusData->committed) {
         return SC_STATUS_STATUSDATA_INIT;
@@ -223,32 +234,11 @@ SCStatus popStatusDataStatus(uint32_t& out) {
     return status;
 }
 
-SCStatus popStatusDataUInt32(uint32_t& out) {
-    std::unique_ptr<Record> record;
-    SCStatus status = popOfKind(kRecordUInt32, record);
-    if (status == SC_STATUS_SUCCESS) {
-        out = static_cast<RecordUInt32&>(*record).value;
-    }
-    return status;
-}
+SCStatus popStatusDataUInt32(uint32_t& out) { return popValue<RecordUInt32>(kRecordUInt32, out); }
 
-SCStatus popStatusDataInt32(int32_t& out) {
-    std::unique_ptr<Record> record;
-    SCStatus status = popOfKind(kRecordInt32, record);
-    if (status == SC_STATUS_SUCCESS) {
-        out = static_cast<RecordInt32&>(*record).value;
-    }
-    return status;
-}
+SCStatus popStatusDataInt32(int32_t& out) { return popValue<RecordInt32>(kRecordInt32, out); }
 
-SCStatus popStatusDataDouble(double& out) {
-    std::unique_ptr<Record> record;
-    SCStatus status = popOfKind(kRecordDouble, record);
-    if (status == SC_STATUS_SUCCESS) {
-        out = static_cast<RecordDouble&>(*record).value;
-    }
-    return status;
-}
+SCStatus popStatusDataDouble(double& out) { return popValue<RecordDouble>(kRecordDouble, out); }
 
 SCStatus popStatusDataString(char*& out) {
     std::unique_ptr<Record> record;
