@@ -1,6 +1,9 @@
 # Every target installs the Debian packages it needs first, so a fresh machine needs only `make test`.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
+# Empty: each target fuzzes for FUZZ_SECONDS. A number: each target runs that many inputs from
+# seed 1 (the same run every time), still capped by FUZZ_SECONDS.
+FUZZ_RUNS ?=
 BUILD_TYPE ?= RelWithDebInfo
 
 DEBS_BUILD := cmake g++ make pkg-config libgdal-dev libgeotiff-dev libtiff-dev libopenjp2-7-dev \
@@ -48,7 +51,7 @@ fuzz: deps-fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSARVO_FUZZ=ON -DSARVO_TESTS=OFF -DSARVO_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	@bash scripts/run-fuzzers.sh build-fuzz/fuzzers fuzz/corpus $(FUZZ_SECONDS)
+	@bash scripts/run-fuzzers.sh build-fuzz/fuzzers fuzz/corpus $(FUZZ_SECONDS) $(FUZZ_RUNS)
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSARVO_TESTS=ON

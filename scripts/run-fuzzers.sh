@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target in DIR for SECONDS each, starting from its seed corpus
 # (fuzz/corpus/<target>/). The seeds are copied so a run never changes the committed corpus.
+# With RUNS, each target runs exactly RUNS inputs from the fixed seed 1 (-seed=1 -runs=RUNS),
+# so that a run is the same every time; SECONDS still caps each target.
+# Usage: run-fuzzers.sh DIR CORPUS SECONDS [RUNS]
 set -euo pipefail
-dir=$1 corpus=$2 seconds=$3
+dir=$1 corpus=$2 seconds=$3 runs=${4:-}
+if [ -n "$runs" ] && ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "run count must be a positive number: $runs"
+  exit 2
+fi
 shopt -s nullglob
 targets=("$dir"/*)
 if [ ${#targets[@]} -eq 0 ]; then
@@ -11,19 +18,23 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+limits=(-max_total_time="$seconds")
+[ -n "$runs" ] && limits+=(-seed=1 -runs="$runs")
 for t in "${targets[@]}"; do
   [ -x "$t" ] || continue
   name=$(basename "$t")
   mkdir -p "$work/$name"
   [ -d "$corpus/$name" ] && cp -r "$corpus/$name/." "$work/$name/"
-  echo "== fuzzing $name for ${seconds}s"
+  echo "== fuzzing $name for ${seconds}s${runs:+ or $runs runs}"
+  start=$SECONDS
   ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+    "$t" "${limits[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
       -artifact_prefix="$work/$name-" "$work/$name" >"$work/$name.log" 2>&1 || {
     tail -n 60 "$work/$name.log"
     echo "fuzz target $name failed"
     exit 1
   }
-  grep -E '^#[0-9]+ +DONE' "$work/$name.log" | tail -n 1 || true
+  done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$work/$name.log" | tail -n 1 || true)
+  echo "${done_line:-no DONE line} ($((SECONDS - start))s)"
 done
 echo "fuzzing passed"
