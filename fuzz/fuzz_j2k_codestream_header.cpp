@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "io/SCIODynamicMemStream.h"
+#include "j2k/J2KMemoryBudget.h"
 #include "j2k/J2KBandDecoder.h"
 
+constexpr uint64_t kFuzzMemoryBudget = 64u << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // OpenJPEG's set-up memory is bounded well below the run's memory limit, and so its time.
+    setJ2KMemoryBudget(kFuzzMemoryBudget);
     if (size > 0x40000) return 0;
     SCIODynamicMemStream stream;
     if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0) return 0;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "io/SCIODynamicMemStream.h"
+#include "j2k/J2KMemoryBudget.h"
 #include "j2k/Jpeg2000ReaderSource.h"
+
+constexpr uint64_t kFuzzMemoryBudget = 64u << 20;
 
 namespace {
 const uint8_t kIDs[3][16] = {
@@ -17,6 +20,8 @@ const uint8_t kIDs[3][16] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // OpenJPEG's set-up memory is bounded well below the run's memory limit, and so its time.
+    setJ2KMemoryBudget(kFuzzMemoryBudget);
     if (size > 0x100000) return 0;
     SCIODynamicMemStream stream;
     if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0) return 0;

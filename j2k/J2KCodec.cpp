@@ -6,6 +6,7 @@
 
 #include "io/SCIOStreamInf.h"
 #include "j2k/J2KCodecCounters.h"
+#include "j2k/J2KMemoryBudget.h"
 #include "j2k/J2KStatus.h"
 
 void J2KImageDeleter::operator()(opj_image_t* image) const {
@@ -58,11 +59,37 @@ SCStatus J2KCodec::setUp(const J2KDecodeSettings& settings) {
     // A byte limit cuts the codestream short on purpose: decode what is there.
     if (settings.maxBytes > 0) opj_decoder_set_strict_mode(m_codec, OPJ_FALSE);
 
+    SCStatus status = checkHeaderBudget();
+    if (status != SC_STATUS_SUCCESS) return status;
     m_stream = m_window.createStream(settings.bufferSize);
     if (m_stream == nullptr) return SC_STATUS_NO_MEMORY;
     if (!opj_read_header(m_stream, m_codec, &m_header) || m_header == nullptr)
         return codecFailure();
     return fillInfo();
+}
+
+SCStatus J2KCodec::checkHeaderBudget() {
+    // SOC and SIZ, read ahead of OpenJPEG, which allocates per tile and component as soon as it
+    // reads them. What does not parse here is left to OpenJPEG to report.
+    SCIOStreamInf* stream = m_window.getStream();
+    const J2KByteWindow& w = m_window.getWindow();
+    if (stream == nullptr || !stream->isOpen()) return SC_STATUS_SUCCESS;
+    uint8_t head[6];
+    if (w.length < 6 || stream->seek(w.offset, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
+        stream->read(head, 6) != 6)
+        return SC_STATUS_SUCCESS;
+    // SOC, then the SIZ segment: its marker and the Lsiz bytes that Lsiz counts.
+    const int64_t total = std::min<int64_t>(w.length, 4 + ((uint32_t(head[4]) << 8) | head[5]));
+    if (total < 6) return SC_STATUS_SUCCESS;
+    std::vector<uint8_t> bytes(static_cast<size_t>(total));
+    std::copy(head, head + 6, bytes.begin());
+    if (stream->read(bytes.data() + 6, uint32_t(total - 6)) != uint32_t(total - 6))
+        return SC_STATUS_SUCCESS;
+    J2KSizeHeader siz;
+    if (parseJ2KSizeHeader(bytes.data(), bytes.size(), siz) &&
+        estimateJ2KHeaderBytes(siz) > getJ2KMemoryBudget())
+        return SC_STATUS_JP2_INVALID_DIMENSIONS;
+    return SC_STATUS_SUCCESS;
 }
 
 SCStatus J2KCodec::fillInfo() {
@@ -240,6 +267,8 @@ SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1
                               J2KImagePtr& image) {
     constexpr uint32_t kMax = static_cast<uint32_t>(INT32_MAX);
     if (x0 > kMax || y0 > kMax || x1 > kMax || y1 > kMax) return SC_STATUS_OUT_OF_RANGE;
+    if (estimateJ2KAreaDecodeBytes(m_info, x0, y0, x1, y1) > getJ2KMemoryBudget())
+        return SC_STATUS_JP2_INVALID_DIMENSIONS;
     J2KImagePtr out;
     try {
         out.reset(blankImage(*m_header));
@@ -259,6 +288,8 @@ SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1
 
 SCStatus J2KCodec::decodeTile(uint32_t tile, J2KImagePtr& image) {
     if (tile >= m_info.getNumTiles()) return SC_STATUS_OUT_OF_RANGE;
+    if (estimateJ2KTileDecodeBytes(m_info, tile) > getJ2KMemoryBudget())
+        return SC_STATUS_JP2_INVALID_DIMENSIONS;
     J2KImagePtr out;
     try {
         out.reset(blankImage(*m_header));

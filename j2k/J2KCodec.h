@@ -45,7 +45,8 @@ class J2KCodec {
 public:
     // Makes a codec over the window of stream and reads the main header. Returns 0, 50905 with
     // OpenJPEG's text when the header does not read (no SOC/SIZ, a damaged marker, a
-    // truncation), or 8. out is set only on success.
+    // truncation), 50907 when its tiles and components need more memory than the budget of
+    // J2KMemoryBudget.h, or 8. out is set only on success.
     [[nodiscard]] static SCStatus create(SCIOStreamInf* stream, const J2KByteWindow& window,
                                          const J2KDecodeSettings& settings,
                                          std::unique_ptr<J2KCodec>& out);
@@ -70,11 +71,12 @@ public:
     // into image (made here); the image's components hold the area at the level, each with
     // its own x0, y0, w, h on its grid at that level (x0 and y0 at full resolution: the area
     // at the level starts at ceil(x0 / 2^level)). 50905 on a codec error; 3 for coordinates
-    // beyond 2^31 - 1, which OpenJPEG cannot take.
+    // beyond 2^31 - 1, which OpenJPEG cannot take; 50907 when a tile that the area meets needs
+    // more memory to set up than the budget of J2KMemoryBudget.h.
     [[nodiscard]] SCStatus decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
                                       J2KImagePtr& image);
     // Decodes tile `tile` (row-major index) at the level into image (made here). 50905 on a
-    // codec error, 3 for a tile index out of range.
+    // codec error, 3 for a tile index out of range, 50907 as for decodeArea.
     [[nodiscard]] SCStatus decodeTile(uint32_t tile, J2KImagePtr& image);
 
     // The raw codec and the image of the header, for callers that need OpenJPEG directly.
@@ -84,6 +86,7 @@ public:
 private:
     J2KCodec(SCIOStreamInf* stream, const J2KByteWindow& window);
     SCStatus setUp(const J2KDecodeSettings& settings);
+    SCStatus checkHeaderBudget();
     SCStatus fillInfo();
     void readPrecinctSizes(J2KCodestreamInfo& info);
     SCStatus codecFailure() const;

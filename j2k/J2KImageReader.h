@@ -9,8 +9,9 @@
 //
 // Statuses: those of the source (50950 file not found, 50951, 50952 not JPEG 2000), of the
 // codestream reader (50902-50954, 50006 for a world file that does not read), 50905 with the
-// codec's text for a codestream that does not decode, 8 for memory, 50904 for any other
-// exception.
+// codec's text for a codestream that does not decode, 50907 (at open or at a read) for a
+// codestream whose declared size needs more memory than the budget of J2KMemoryBudget.h, 8 for
+// memory, 50904 for any other exception.
 
 #include <cstdint>
 #include <functional>

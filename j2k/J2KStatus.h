@@ -9,6 +9,9 @@ constexpr SCStatus SC_STATUS_JP2_UNSUPPORTED_DATATYPE = 50903;    // "JP2: unsup
 constexpr SCStatus SC_STATUS_JP2_INTERNAL = 50904;                // "JP2: internal error"
 constexpr SCStatus SC_STATUS_JP2_CODEC = 50905;                   // "JP2: internal error (%s)"
 constexpr SCStatus SC_STATUS_JP2_INVALID_REGION = 50906;          // "JP2: invalid region"
+// "JP2: invalid/unsupported dimensions": a codestream whose declared size needs more memory
+// than the budget of J2KMemoryBudget.h.
+constexpr SCStatus SC_STATUS_JP2_INVALID_DIMENSIONS = 50907;
 constexpr SCStatus SC_STATUS_JP2_METADATA_READ = 50910;           // "JP2: error reading metadata"
 constexpr SCStatus SC_STATUS_JP2_UUID_NOT_FOUND = 50911;          // "JP2: uuid not found"
 constexpr SCStatus SC_STATUS_JP2_BAD_PROGRESSION = 50920;         // "JP2: bad progression order"
