@@ -63,6 +63,23 @@ seeds = {
         record("GEO::HORIZONTAL_DATUM", 2, [6326]),
         record("IMAGE::HORIZONTAL_UNITS", 2, [9001]),
         record("IMG::PROJECTION:PARAMETERS", 7, [0.0] * 15)),
+    # A coordinate whose WKT comes from the IMG projection tags (a transverse Mercator record),
+    # so that fuzzing reaches the projection setters.
+    "img-projection": stream(
+        record("IMAGE::XY_ORIGIN", 7, [500000.0, 4100000.0]),
+        record("IMAGE::X_RESOLUTION", 7, [30.0]),
+        record("IMAGE::Y_RESOLUTION", 7, [30.0]),
+        record("IMG::PROJECTION:TYPE", 5, ["External"]),
+        record("IMG::PROJECTION:NUMBER", 2, [9]),
+        record("IMG::PROJECTION:NAME", 5, ["Transverse Mercator"]),
+        record("IMG::PROJECTION:ZONE", 2, [11]),
+        record("IMG::PROJECTION:PARAMETERS", 7, [0, 0, 0.9996, 0, -2.042035, 0, 500000.0, 0] + [0.0] * 7),
+        record("IMG::SPHEROID:NAME", 5, ["WGS 84"]),
+        record("IMG::SPHEROID:SEMI_MAJOR_AXIS", 7, [6378137.0]),
+        record("IMG::SPHEROID:SEMI_MINOR_AXIS", 7, [6356752.314245]),
+        record("IMG::SPHEROID:ECCENTRICITY_SQUARED", 7, [0.00669438]),
+        record("IMG::SPHEROID:RADIUS", 7, [6371000.0]),
+        record("IMG::HORIZONTAL_UNITS", 5, ["meters"])),
     # Regression: names that come back replace their records (a database scan per record once
     # made a megabyte of such records take minutes).
     "repeated-names": stream(
