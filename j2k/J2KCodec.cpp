@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <new>
 
 #include "io/SCIOStreamInf.h"
@@ -146,7 +147,7 @@ SCStatus J2KCodec::fillInfo() {
         minLevels = std::min(minLevels, comp.numResolutions - 1);
     }
     info.minLevels = minLevels;
-    readPrecinctSizes(info);
+    readTileCoding(info, readPrecinctSizes(info));
     for (uint32_t c = 0; c < h.numcomps; ++c) info.components[c].area = info.getComponentArea(c, 0);
     m_info = std::move(info);
     return SC_STATUS_SUCCESS;
@@ -169,12 +170,12 @@ void applyPrecincts(const std::vector<uint8_t>& seg, size_t at, bool explicitSiz
 }
 }  // namespace
 
-void J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
+int64_t J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
     // Walks the main header's marker segments (ISO/IEC 15444-1 A.2) from after SOC to the first
     // SOT. OpenJPEG has validated them already; anything unexpected just stops the walk.
     SCIOStreamInf* stream = m_window.getStream();
     const J2KByteWindow& w = m_window.getWindow();
-    if (stream == nullptr || !stream->isOpen()) return;
+    if (stream == nullptr || !stream->isOpen()) return -1;
     const uint32_t n = info.getNumComponents();
     std::vector<bool> fromCoc(n, false);
     int64_t pos = 2;
@@ -182,20 +183,21 @@ void J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
         uint8_t head[4];
         if (stream->seek(w.offset + pos, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
             stream->read(head, 4) != 4)
-            return;
+            return -1;
         uint32_t marker = be16(head), length = be16(head + 2);
-        if (marker == 0xFF90 || marker == 0xFFD9 || length < 2) return;
+        if (marker == 0xFF90) return pos;
+        if (marker == 0xFFD9 || length < 2) return -1;
         if (marker == 0xFF52 || marker == 0xFF53) {
             std::vector<uint8_t> seg(length - 2);
             if (pos + 2 + length > w.length ||
                 stream->read(seg.data(), uint32_t(seg.size())) != seg.size())
-                return;
+                return -1;
             if (marker == 0xFF52 && !seg.empty()) {
                 for (uint32_t c = 0; c < n; ++c)
                     if (!fromCoc[c]) applyPrecincts(seg, 5, (seg[0] & 1) != 0, info.components[c]);
             } else if (marker == 0xFF53) {
                 size_t idx = n < 257 ? 1 : 2;
-                if (seg.size() < idx + 1) return;
+                if (seg.size() < idx + 1) return -1;
                 uint32_t c = idx == 1 ? seg[0] : be16(seg.data());
                 if (c < n) {
                     fromCoc[c] = true;
@@ -207,6 +209,81 @@ void J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
         }
         pos += 2 + int64_t(length);
     }
+    return -1;
+}
+
+void J2KCodec::readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart) {
+    // Walks the tile-parts (ISO/IEC 15444-1 A.4.2) from the first SOT by their Psot lengths and
+    // notes the finest coding style that each tile's COD and COC segments give: OpenJPEG sets a
+    // tile up with those, which the main header does not show. Anything unexpected ends the
+    // walk; OpenJPEG reports it when it decodes.
+    SCIOStreamInf* stream = m_window.getStream();
+    const J2KByteWindow& w = m_window.getWindow();
+    if (firstTilePart < 0 || stream == nullptr || !stream->isOpen()) return;
+    const uint32_t numTiles = info.getNumTiles();
+    const size_t compBytes = info.getNumComponents() < 257 ? 1 : 2;
+    std::map<uint32_t, J2KTileCodingBound> bounds;
+    int64_t pos = firstTilePart;
+    while (pos + 14 <= w.length) {
+        uint8_t sot[12];
+        if (stream->seek(w.offset + pos, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
+            stream->read(sot, 12) != 12 || be16(sot) != 0xFF90 || be16(sot + 2) != 10)
+            break;
+        const uint32_t tile = be16(sot + 4);
+        const uint64_t psot = (uint64_t(be16(sot + 6)) << 16) | be16(sot + 8);
+        if (tile >= numTiles || (psot != 0 && psot < 14)) break;
+        const int64_t end = psot == 0 ? w.length : std::min<int64_t>(w.length, pos + int64_t(psot));
+        J2KTileCodingBound bound;
+        bound.tile = tile;
+        bool found = false;
+        for (int64_t at = pos + 12; at + 4 <= end;) {
+            uint8_t head[4];
+            if (stream->seek(w.offset + at, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
+                stream->read(head, 2) != 2 || be16(head) == 0xFF93 || stream->read(head + 2, 2) != 2)
+                break;
+            const uint32_t marker = be16(head), length = be16(head + 2);
+            if (length < 2 || at + 2 + int64_t(length) > end) break;
+            if (marker == 0xFF52 || marker == 0xFF53) {
+                std::vector<uint8_t> seg(length - 2);
+                if (stream->read(seg.data(), uint32_t(seg.size())) != seg.size()) break;
+                // COD: Scod, SGcod (4 bytes), SPcod; COC: Ccoc, Scoc, SPcoc. SPcod and SPcoc:
+                // levels, xcb, ycb, style, transform, then with Scod/Scoc bit 0 the precincts.
+                const size_t styleAt = marker == 0xFF52 ? 0 : compBytes;
+                const size_t spAt = marker == 0xFF52 ? 5 : compBytes + 1;
+                if (seg.size() >= spAt + 5) {
+                    found = true;
+                    const uint32_t levels = seg[spAt];
+                    bound.numResolutions = std::max(bound.numResolutions, levels + 1);
+                    bound.codeBlockWidthExp = std::min<uint32_t>(bound.codeBlockWidthExp, (seg[spAt + 1] & 0x0F) + 2);
+                    bound.codeBlockHeightExp = std::min<uint32_t>(bound.codeBlockHeightExp, (seg[spAt + 2] & 0x0F) + 2);
+                    if ((seg[styleAt] & 1) != 0) {
+                        for (size_t r = spAt + 5; r < seg.size() && r <= spAt + 5 + levels; ++r) {
+                            bound.precinctWidthExp = std::min<uint32_t>(bound.precinctWidthExp, seg[r] & 0x0F);
+                            bound.precinctHeightExp = std::min<uint32_t>(bound.precinctHeightExp, seg[r] >> 4);
+                        }
+                    }
+                }
+            }
+            at += 2 + int64_t(length);
+        }
+        if (found) {
+            auto it = bounds.find(tile);
+            if (it == bounds.end()) {
+                bounds.emplace(tile, bound);
+            } else {
+                J2KTileCodingBound& b = it->second;
+                b.numResolutions = std::max(b.numResolutions, bound.numResolutions);
+                b.codeBlockWidthExp = std::min(b.codeBlockWidthExp, bound.codeBlockWidthExp);
+                b.codeBlockHeightExp = std::min(b.codeBlockHeightExp, bound.codeBlockHeightExp);
+                b.precinctWidthExp = std::min(b.precinctWidthExp, bound.precinctWidthExp);
+                b.precinctHeightExp = std::min(b.precinctHeightExp, bound.precinctHeightExp);
+            }
+        }
+        if (psot == 0) break;
+        pos += int64_t(psot);
+    }
+    info.tileCoding.clear();
+    for (const auto& entry : bounds) info.tileCoding.push_back(entry.second);
 }
 
 SCStatus J2KCodec::setComponents(const std::vector<uint32_t>& components) {

@@ -88,7 +88,9 @@ private:
     SCStatus setUp(const J2KDecodeSettings& settings);
     SCStatus checkHeaderBudget();
     SCStatus fillInfo();
-    void readPrecinctSizes(J2KCodestreamInfo& info);
+    // Returns the offset of the first SOT in the window, or -1.
+    int64_t readPrecinctSizes(J2KCodestreamInfo& info);
+    void readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart);
     SCStatus codecFailure() const;
 
     J2KCodecMessages m_messages;

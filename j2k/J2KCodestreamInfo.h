@@ -40,6 +40,18 @@ struct J2KComponentInfo {
     std::vector<uint32_t> precinctHeight;
 };
 
+// The finest coding style that the tile-part headers of one tile give it (COD and COC segments,
+// over all of its components): what OpenJPEG may have to set up for the tile beyond the main
+// header's style. Exponents are log2 of sizes in samples.
+struct J2KTileCodingBound {
+    uint32_t tile = 0;
+    uint32_t numResolutions = 0;  // the most resolutions of any segment
+    uint32_t codeBlockWidthExp = 31;   // the smallest code-block exponents
+    uint32_t codeBlockHeightExp = 31;
+    uint32_t precinctWidthExp = 31;    // the smallest explicit precinct exponents
+    uint32_t precinctHeightExp = 31;
+};
+
 struct J2KCodestreamInfo {
     // Image area on the reference grid: [x0, x1) x [y0, y1) (XOsiz, YOsiz, Xsiz, Ysiz).
     uint32_t x0 = 0;
@@ -61,6 +73,8 @@ struct J2KCodestreamInfo {
     uint32_t minLevels = 0;
 
     std::vector<J2KComponentInfo> components;
+    // Tiles whose tile-part headers carry COD or COC segments, in increasing tile order.
+    std::vector<J2KTileCodingBound> tileCoding;
 
     uint32_t getNumComponents() const { return static_cast<uint32_t>(components.size()); }
     uint32_t getNumTiles() const { return tilesAcross * tilesDown; }

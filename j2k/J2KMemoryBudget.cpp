@@ -81,18 +81,34 @@ uint64_t estimateJ2KTileDecodeBytes(const J2KCodestreamInfo& info, uint32_t tile
     const uint64_t ry1 = std::min<uint64_t>(info.tileY0 + (ty + 1) * info.tileHeight, info.y1);
     if (rx1 <= rx0 || ry1 <= ry0) return 0;
 
+    // A tile whose tile-part headers give a finer coding style is set up with it.
+    const J2KTileCodingBound* bound = nullptr;
+    auto it = std::lower_bound(info.tileCoding.begin(), info.tileCoding.end(), tile,
+                               [](const J2KTileCodingBound& b, uint32_t t) { return b.tile < t; });
+    if (it != info.tileCoding.end() && it->tile == tile) bound = &*it;
+
     uint64_t precincts = 0, codeBlocks = 0;
     for (const J2KComponentInfo& comp : info.components) {
         const uint64_t cx0 = j2kCeilDiv(rx0, comp.dx), cx1 = j2kCeilDiv(rx1, comp.dx);
         const uint64_t cy0 = j2kCeilDiv(ry0, comp.dy), cy1 = j2kCeilDiv(ry1, comp.dy);
-        const uint32_t numRes = std::max<uint32_t>(1, comp.numResolutions);
-        const uint32_t cbw = log2Of(comp.codeBlockWidth), cbh = log2Of(comp.codeBlockHeight);
+        uint32_t numRes = std::max<uint32_t>(1, comp.numResolutions);
+        uint32_t cbw = log2Of(comp.codeBlockWidth), cbh = log2Of(comp.codeBlockHeight);
+        uint32_t maxPdx = 31, maxPdy = 31;
+        if (bound != nullptr) {
+            numRes = std::max(numRes, std::min<uint32_t>(bound->numResolutions, 33));
+            cbw = std::min(cbw, bound->codeBlockWidthExp);
+            cbh = std::min(cbh, bound->codeBlockHeightExp);
+            maxPdx = bound->precinctWidthExp;
+            maxPdy = bound->precinctHeightExp;
+        }
         for (uint32_t r = 0; r < numRes; ++r) {
             const uint32_t level = numRes - 1 - r;
             const uint64_t x0 = j2kCeilShift(cx0, level), x1 = j2kCeilShift(cx1, level);
             const uint64_t y0 = j2kCeilShift(cy0, level), y1 = j2kCeilShift(cy1, level);
-            const uint32_t pdx = r < comp.precinctWidth.size() ? log2Of(comp.precinctWidth[r]) : 15;
-            const uint32_t pdy = r < comp.precinctHeight.size() ? log2Of(comp.precinctHeight[r]) : 15;
+            const uint32_t pdx = std::min(
+                maxPdx, r < comp.precinctWidth.size() ? log2Of(comp.precinctWidth[r]) : 15);
+            const uint32_t pdy = std::min(
+                maxPdy, r < comp.precinctHeight.size() ? log2Of(comp.precinctHeight[r]) : 15);
             const uint64_t bands = r == 0 ? 1 : 3;
             precincts = saturatingAdd(precincts,
                                       saturatingMul(bands, cells(x0, x1, pdx) * cells(y0, y1, pdy)));
@@ -136,5 +152,11 @@ uint64_t estimateJ2KAreaDecodeBytes(const J2KCodestreamInfo& info, uint32_t x0, 
     for (uint64_t r : picks(r0, r1))
         for (uint64_t c : picks(c0, c1))
             most = std::max(most, estimateJ2KTileDecodeBytes(info, uint32_t(r * info.tilesAcross + c)));
+    // And every tile of its own coding style that the area meets.
+    for (const J2KTileCodingBound& b : info.tileCoding) {
+        const uint64_t c = b.tile % info.tilesAcross, r = b.tile / info.tilesAcross;
+        if (c >= c0 && c < c1 && r >= r0 && r < r1)
+            most = std::max(most, estimateJ2KTileDecodeBytes(info, b.tile));
+    }
     return most;
 }

@@ -5,6 +5,8 @@ reader's memory budget (and one whose SIZ segment is too short to read ahead of 
 huge-declared-tile.j2k: tests/data/j2k/rgb-single.j2k declaring one tile of 4390912 x 2949120.
 many-tile-components.j2k: 65535 tiles of 16 x 16 with 256 components, one empty tile-part.
 short-siz.j2k: SOC, then a SIZ marker whose Lsiz is 0.
+fine-tile-coding.j2k: one 4000 x 4000 tile of three components whose tile-part header gives
+it 4 x 4 code-blocks (the main header 64 x 64).
 Run from the repository root."""
 import struct
 
@@ -34,3 +36,11 @@ write(["fuzz_j2k_reader", "fuzz_j2k_codestream_header", "fuzz_jp2_boxes"], "many
 
 write(["fuzz_j2k_reader", "fuzz_j2k_codestream_header"], "short-siz.j2k",
       b"\xff\x4f\xff\x51\x00\x00" + bytes(40))
+
+siz = struct.pack(">HIIIIIIIIH", 0, 4000, 4000, 0, 0, 4000, 4000, 0, 0, 3) + bytes([7, 1, 1]) * 3
+main = (b"\xff\x4f\xff\x51" + struct.pack(">H", len(siz) + 2) + siz
+        + bytes.fromhex("ff52000c00000001010504040001")
+        + b"\xff\x5c" + struct.pack(">H", 19) + bytes([0x40]) + bytes([0x48]) * 16)
+tile = bytes.fromhex("ff52000c00000001010500000001") + b"\xff\x93"
+sot = b"\xff\x90" + struct.pack(">HHIBB", 10, 0, 12 + len(tile), 0, 1)
+write(["fuzz_j2k_reader", "fuzz_j2k_codestream_header"], "fine-tile-coding.j2k", main + sot + tile + b"\xff\xd9")

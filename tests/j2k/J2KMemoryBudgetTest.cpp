@@ -49,6 +49,20 @@ J2KBytes manyTileComponents(uint32_t tiles, uint16_t components) {
     return cs.take();
 }
 
+// One tile of side x side with three 8-bit components, five levels and 64 x 64 code-blocks in
+// the main header, and one tile-part whose header holds `tileHeader` and no packet data.
+J2KBytes singleTileWithTileHeader(uint32_t side, const J2KBytes& tileHeader) {
+    ByteWriter cs(ByteWriter::Endian::Big);
+    cs.u16(0xFF4F).u16(0xFF51).u16(47).u16(0).u32(side).u32(side).u32(0).u32(0).u32(side).u32(side)
+        .u32(0).u32(0).u16(3).bytes({7, 1, 1, 7, 1, 1, 7, 1, 1});
+    cs.bytes({0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x04, 0x04, 0x00, 0x01});
+    cs.u16(0xFF5C).u16(19).u8(0x40);
+    for (int band = 0; band < 16; ++band) cs.u8(0x48);
+    cs.u16(0xFF90).u16(10).u16(0).u32(uint32_t(12 + tileHeader.size() + 2)).u8(0).u8(1);
+    cs.bytes(tileHeader).u16(0xFF93).u16(0xFFD9);
+    return cs.take();
+}
+
 // Restores the process-wide budget when a test ends.
 struct BudgetScope {
     uint64_t saved = getJ2KMemoryBudget();
@@ -98,6 +112,30 @@ TEST(J2KMemoryBudgetTest, TooManyTileComponentsAreRefusedAtOpen) {
     }
     // The same layout with few tile components is an ordinary (empty) codestream.
     EXPECT_EQ(openJ2KBytes(manyTileComponents(64, 3)).status, SC_STATUS_SUCCESS);
+}
+
+// A tile-part header may give its tile a finer coding style than the main header: here 4 x 4
+// code-blocks (COD with xcb = ycb = 0), which made OpenJPEG set up three million code-blocks
+// for a 4000 x 4000 tile (seconds and gigabytes). The tile-part headers count in the estimate.
+TEST(J2KMemoryBudgetTest, ATilePartCodingStyleCountsInTheEstimate) {
+    const J2KBytes fineCod = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x00, 0x00, 0x00, 0x01};
+    struct Case {
+        const char* name;
+        J2KBytes tileHeader;
+        bool refused;
+    };
+    for (const Case& c : {Case{"main header style", {}, false}, Case{"4 x 4 code-blocks", fineCod, true}}) {
+        SCOPED_TRACE(c.name);
+        MemJ2K j2k = openJ2KBytes(singleTileWithTileHeader(4000, c.tileHeader));
+        ASSERT_EQ(j2k.status, SC_STATUS_SUCCESS);
+        const auto start = std::chrono::steady_clock::now();
+        ScenePlanes planes;
+        const SCStatus status = readScene(*j2k.reader, SCIScene(0, 0, 16, 16, 1.0), planes);
+        EXPECT_EQ(status == SC_STATUS_JP2_INVALID_DIMENSIONS, c.refused) << status;
+        if (c.refused) {
+            EXPECT_LT(secondsSince(start), 2.0);
+        }
+    }
 }
 
 // A SIZ segment too short for its fields (Lsiz 0 to 40) is not read ahead of OpenJPEG, which
