@@ -252,6 +252,8 @@ void J2KCodec::readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart) {
                 const size_t spAt = marker == 0xFF52 ? 5 : compBytes + 1;
                 if (seg.size() >= spAt + 5) {
                     found = true;
+                    if (marker == 0xFF52)
+                        bound.numLayers = std::max(bound.numLayers, (uint32_t(seg[2]) << 8) | seg[3]);
                     const uint32_t levels = seg[spAt];
                     bound.numResolutions = std::max(bound.numResolutions, levels + 1);
                     bound.codeBlockWidthExp = std::min<uint32_t>(bound.codeBlockWidthExp, (seg[spAt + 1] & 0x0F) + 2);
@@ -272,6 +274,7 @@ void J2KCodec::readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart) {
                 bounds.emplace(tile, bound);
             } else {
                 J2KTileCodingBound& b = it->second;
+                b.numLayers = std::max(b.numLayers, bound.numLayers);
                 b.numResolutions = std::max(b.numResolutions, bound.numResolutions);
                 b.codeBlockWidthExp = std::min(b.codeBlockWidthExp, bound.codeBlockWidthExp);
                 b.codeBlockHeightExp = std::min(b.codeBlockHeightExp, bound.codeBlockHeightExp);

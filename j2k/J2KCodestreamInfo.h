@@ -45,6 +45,7 @@ struct J2KComponentInfo {
 // header's style. Exponents are log2 of sizes in samples.
 struct J2KTileCodingBound {
     uint32_t tile = 0;
+    uint32_t numLayers = 0;       // the most quality layers of its COD segments
     uint32_t numResolutions = 0;  // the most resolutions of any segment
     uint32_t codeBlockWidthExp = 31;   // the smallest code-block exponents
     uint32_t codeBlockHeightExp = 31;

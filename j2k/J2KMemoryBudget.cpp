@@ -8,12 +8,14 @@ std::atomic<uint64_t> g_budget{kJ2KDefaultMemoryBudgetBytes};
 
 // Per-item costs in OpenJPEG 2.5 (64-bit), rounded up: a tile's coding parameters (opj_tcp_t
 // with its progression and rate tables) and its codestream index entry, a component's coding
-// parameters (opj_tccp_t with 97 step sizes and 33 precinct sizes), a precinct with its two tag
-// trees' roots, and a code-block (opj_tcd_cblk_dec_t, its tag-tree leaves and the segment list
-// that packet decoding gives it).
+// parameters (opj_tccp_t with 97 step sizes and 33 precinct sizes), a precinct with its
+// code-block array and two tag trees (four allocations), and a code-block (opj_tcd_cblk_dec_t,
+// its tag-tree leaves and the segment list that packet decoding gives it). The packet iterator
+// of a tile keeps one 16-bit inclusion flag per layer, resolution, component and precinct
+// position (of the resolution with the most precincts).
 constexpr uint64_t kBytesPerTile = 8192;
 constexpr uint64_t kBytesPerTileComponent = 1152;
-constexpr uint64_t kBytesPerPrecinct = 128;
+constexpr uint64_t kBytesPerPrecinct = 512;
 constexpr uint64_t kBytesPerCodeBlock = 512;
 
 uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
@@ -87,15 +89,17 @@ uint64_t estimateJ2KTileDecodeBytes(const J2KCodestreamInfo& info, uint32_t tile
                                [](const J2KTileCodingBound& b, uint32_t t) { return b.tile < t; });
     if (it != info.tileCoding.end() && it->tile == tile) bound = &*it;
 
-    uint64_t precincts = 0, codeBlocks = 0;
+    uint64_t precincts = 0, codeBlocks = 0, mostPrecincts = 0, mostResolutions = 0;
     for (const J2KComponentInfo& comp : info.components) {
         const uint64_t cx0 = j2kCeilDiv(rx0, comp.dx), cx1 = j2kCeilDiv(rx1, comp.dx);
         const uint64_t cy0 = j2kCeilDiv(ry0, comp.dy), cy1 = j2kCeilDiv(ry1, comp.dy);
         uint32_t numRes = std::max<uint32_t>(1, comp.numResolutions);
         uint32_t cbw = log2Of(comp.codeBlockWidth), cbh = log2Of(comp.codeBlockHeight);
         uint32_t maxPdx = 31, maxPdy = 31;
+        mostResolutions = std::max<uint64_t>(mostResolutions, std::max<uint32_t>(1, comp.numResolutions));
         if (bound != nullptr) {
             numRes = std::max(numRes, std::min<uint32_t>(bound->numResolutions, 33));
+            mostResolutions = std::max<uint64_t>(mostResolutions, numRes);
             cbw = std::min(cbw, bound->codeBlockWidthExp);
             cbh = std::min(cbh, bound->codeBlockHeightExp);
             maxPdx = bound->precinctWidthExp;
@@ -110,8 +114,9 @@ uint64_t estimateJ2KTileDecodeBytes(const J2KCodestreamInfo& info, uint32_t tile
             const uint32_t pdy = std::min(
                 maxPdy, r < comp.precinctHeight.size() ? log2Of(comp.precinctHeight[r]) : 15);
             const uint64_t bands = r == 0 ? 1 : 3;
-            precincts = saturatingAdd(precincts,
-                                      saturatingMul(bands, cells(x0, x1, pdx) * cells(y0, y1, pdy)));
+            const uint64_t positions = saturatingMul(cells(x0, x1, pdx), cells(y0, y1, pdy));
+            mostPrecincts = std::max(mostPrecincts, positions);
+            precincts = saturatingAdd(precincts, saturatingMul(bands, positions));
             // Sub-bands of resolution r > 0 are half the resolution's size; code-blocks are no
             // larger than the precinct (halved for those sub-bands, B.7).
             const uint32_t bx = r == 0 ? pdx : (pdx > 0 ? pdx - 1 : 0);
@@ -124,8 +129,14 @@ uint64_t estimateJ2KTileDecodeBytes(const J2KCodestreamInfo& info, uint32_t tile
             codeBlocks = saturatingAdd(codeBlocks, saturatingMul(bands, perBand));
         }
     }
-    return saturatingAdd(saturatingMul(precincts, kBytesPerPrecinct),
-                         saturatingMul(codeBlocks, kBytesPerCodeBlock));
+    const uint64_t layers =
+        std::max<uint64_t>(info.numLayers, bound != nullptr ? bound->numLayers : 0) + 1;
+    const uint64_t inclusion = saturatingMul(
+        saturatingMul(layers, mostResolutions),
+        saturatingMul(info.getNumComponents(), saturatingMul(mostPrecincts, 2)));
+    return saturatingAdd(saturatingAdd(saturatingMul(precincts, kBytesPerPrecinct),
+                                       saturatingMul(codeBlocks, kBytesPerCodeBlock)),
+                         inclusion);
 }
 
 uint64_t estimateJ2KAreaDecodeBytes(const J2KCodestreamInfo& info, uint32_t x0, uint32_t y0,

@@ -49,13 +49,17 @@ J2KBytes manyTileComponents(uint32_t tiles, uint16_t components) {
     return cs.take();
 }
 
-// One tile of side x side with three 8-bit components, five levels and 64 x 64 code-blocks in
-// the main header, and one tile-part whose header holds `tileHeader` and no packet data.
-J2KBytes singleTileWithTileHeader(uint32_t side, const J2KBytes& tileHeader) {
+// A COD segment: one layer, five levels, 64 x 64 code-blocks, maximal precincts.
+const J2KBytes kPlainCod = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x04, 0x04, 0x00, 0x01};
+
+// One tile of side x side with three 8-bit components and the coding style `cod` in the main
+// header, and one tile-part whose header holds `tileHeader` and no packet data.
+J2KBytes singleTileWithTileHeader(uint32_t side, const J2KBytes& tileHeader,
+                                  const J2KBytes& cod = kPlainCod) {
     ByteWriter cs(ByteWriter::Endian::Big);
     cs.u16(0xFF4F).u16(0xFF51).u16(47).u16(0).u32(side).u32(side).u32(0).u32(0).u32(side).u32(side)
         .u32(0).u32(0).u16(3).bytes({7, 1, 1, 7, 1, 1, 7, 1, 1});
-    cs.bytes({0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x04, 0x04, 0x00, 0x01});
+    cs.bytes(cod);
     cs.u16(0xFF5C).u16(19).u8(0x40);
     for (int band = 0; band < 16; ++band) cs.u8(0x48);
     cs.u16(0xFF90).u16(10).u16(0).u32(uint32_t(12 + tileHeader.size() + 2)).u8(0).u8(1);
@@ -118,7 +122,8 @@ TEST(J2KMemoryBudgetTest, TooManyTileComponentsAreRefusedAtOpen) {
 // code-blocks (COD with xcb = ycb = 0), which made OpenJPEG set up three million code-blocks
 // for a 4000 x 4000 tile (seconds and gigabytes). The tile-part headers count in the estimate.
 TEST(J2KMemoryBudgetTest, ATilePartCodingStyleCountsInTheEstimate) {
-    const J2KBytes fineCod = {0xFF, 0x52, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x01, 0x01, 0x05, 0x00, 0x00, 0x00, 0x01};
+    J2KBytes fineCod = kPlainCod;
+    fineCod[10] = fineCod[11] = 0;  // xcb, ycb
     struct Case {
         const char* name;
         J2KBytes tileHeader;
@@ -135,6 +140,26 @@ TEST(J2KMemoryBudgetTest, ATilePartCodingStyleCountsInTheEstimate) {
         if (c.refused) {
             EXPECT_LT(secondsSince(start), 2.0);
         }
+    }
+}
+
+// OpenJPEG keeps an inclusion flag per layer, resolution, component and precinct of a tile:
+// 65535 layers over 16 x 16 precincts of a 600 x 600 tile made it ask for 3.4 GB at once.
+TEST(J2KMemoryBudgetTest, LayersTimesPrecinctsCountInTheEstimate) {
+    struct Case {
+        uint16_t layers;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, false}, Case{65535, true}}) {
+        SCOPED_TRACE(c.layers);
+        // Explicit precincts (Scod bit 0) of 2^4 x 2^4 at all six resolutions.
+        const J2KBytes cod = {0xFF, 0x52, 0x00, 0x12, 0x01, 0x00, uint8_t(c.layers >> 8), uint8_t(c.layers),
+                              0x01, 0x05, 0x04, 0x04, 0x00, 0x01, 0x44, 0x44, 0x44, 0x44, 0x44, 0x44};
+        MemJ2K j2k = openJ2KBytes(singleTileWithTileHeader(600, {}, cod));
+        ASSERT_EQ(j2k.status, SC_STATUS_SUCCESS);
+        ScenePlanes planes;
+        const SCStatus status = readScene(*j2k.reader, SCIScene(0, 0, 16, 16, 1.0), planes);
+        EXPECT_EQ(status == SC_STATUS_JP2_INVALID_DIMENSIONS, c.refused) << status;
     }
 }
 
