@@ -212,66 +212,130 @@ int64_t J2KCodec::readPrecinctSizes(J2KCodestreamInfo& info) {
     return -1;
 }
 
+namespace {
+// Bytes of a codec's window read through a cache of one aligned chunk, for walking and
+// scanning marker segments without a stream call per byte.
+class WindowBytes {
+public:
+    WindowBytes(SCIOStreamInf& stream, const J2KByteWindow& window) : m_stream(stream), m_window(window) {}
+    int64_t size() const { return m_window.length; }
+    // The byte at pos, or -1 past the window or when the stream does not read.
+    int get(int64_t pos) {
+        if (pos < 0 || pos >= m_window.length) return -1;
+        if (pos < m_start || pos >= m_start + int64_t(m_chunk.size())) {
+            m_start = pos - pos % kChunk;
+            const int64_t n = std::min<int64_t>(kChunk, m_window.length - m_start);
+            m_chunk.resize(size_t(n));
+            if (m_stream.seek(m_window.offset + m_start, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
+                m_stream.read(m_chunk.data(), uint32_t(n)) != uint32_t(n)) {
+                m_chunk.clear();
+                m_start = 0;
+                return -1;
+            }
+        }
+        return m_chunk[size_t(pos - m_start)];
+    }
+    int64_t be16At(int64_t pos) {
+        const int a = get(pos), b = get(pos + 1);
+        return (a < 0 || b < 0) ? -1 : (int64_t(a) << 8) | b;
+    }
+    // The first position in [from, to) of the marker code 0xFF, code, or -1.
+    int64_t find(int64_t from, int64_t to, int code) {
+        to = std::min(to, m_window.length);
+        for (int64_t at = std::max<int64_t>(from, 0); at + 1 < to; ++at) {
+            const int b = get(at);
+            if (b < 0) return -1;
+            if (b == 0xFF && get(at + 1) == code) return at;
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int64_t kChunk = 65536;
+    SCIOStreamInf& m_stream;
+    J2KByteWindow m_window;
+    std::vector<uint8_t> m_chunk;
+    int64_t m_start = 0;
+};
+
+// Folds the COD or COC segment at `at` (marker, length, contents inside [at, end)) into bound;
+// the position after it, or -1 when it is not one.
+int64_t foldCodingSegment(WindowBytes& bytes, int64_t at, int64_t end, size_t compBytes,
+                          J2KTileCodingBound& bound, bool& found) {
+    const int64_t marker = bytes.be16At(at), length = bytes.be16At(at + 2);
+    if (marker < 0xFF00 || length < 2 || at + 2 + length > end) return -1;
+    if (marker == 0xFF52 || marker == 0xFF53) {
+        std::vector<uint8_t> seg(size_t(length - 2));
+        for (size_t i = 0; i < seg.size(); ++i) {
+            const int b = bytes.get(at + 4 + int64_t(i));
+            if (b < 0) return -1;
+            seg[i] = uint8_t(b);
+        }
+        // COD: Scod, SGcod (4 bytes), SPcod; COC: Ccoc, Scoc, SPcoc. SPcod and SPcoc: levels,
+        // xcb, ycb, style, transform, then with Scod/Scoc bit 0 the precincts.
+        const size_t styleAt = marker == 0xFF52 ? 0 : compBytes;
+        const size_t spAt = marker == 0xFF52 ? 5 : compBytes + 1;
+        if (seg.size() >= spAt + 5) {
+            found = true;
+            if (marker == 0xFF52)
+                bound.numLayers = std::max(bound.numLayers, (uint32_t(seg[2]) << 8) | seg[3]);
+            const uint32_t levels = seg[spAt];
+            bound.numResolutions = std::max(bound.numResolutions, levels + 1);
+            bound.codeBlockWidthExp = std::min<uint32_t>(bound.codeBlockWidthExp, (seg[spAt + 1] & 0x0F) + 2);
+            bound.codeBlockHeightExp = std::min<uint32_t>(bound.codeBlockHeightExp, (seg[spAt + 2] & 0x0F) + 2);
+            if ((seg[styleAt] & 1) != 0) {
+                for (size_t r = spAt + 5; r < seg.size() && r <= spAt + 5 + levels; ++r) {
+                    bound.precinctWidthExp = std::min<uint32_t>(bound.precinctWidthExp, seg[r] & 0x0F);
+                    bound.precinctHeightExp = std::min<uint32_t>(bound.precinctHeightExp, seg[r] >> 4);
+                }
+            }
+        }
+    }
+    return at + 2 + length;
+}
+}  // namespace
+
 void J2KCodec::readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart) {
-    // Walks the tile-parts (ISO/IEC 15444-1 A.4.2) from the first SOT by their Psot lengths and
-    // notes the finest coding style that each tile's COD and COC segments give: OpenJPEG sets a
-    // tile up with those, which the main header does not show. Anything unexpected ends the
-    // walk; OpenJPEG reports it when it decodes.
+    // Walks the tile-parts (ISO/IEC 15444-1 A.4.2) by their Psot lengths and notes the finest
+    // coding style that each tile's COD and COC segments give: OpenJPEG sets a tile up with
+    // those, which the main header does not show. OpenJPEG also skips unknown bytes to the next
+    // marker it knows, so where the walk meets something else it scans on for the next SOT (or,
+    // inside a tile-part, for COD and COC). The scans never find anything in a valid
+    // codestream's packet data, which holds no marker codes above 0xFF8F (ISO/IEC 15444-1 A.1).
     SCIOStreamInf* stream = m_window.getStream();
-    const J2KByteWindow& w = m_window.getWindow();
-    if (firstTilePart < 0 || stream == nullptr || !stream->isOpen()) return;
+    if (stream == nullptr || !stream->isOpen()) return;
+    WindowBytes bytes(*stream, m_window.getWindow());
     const uint32_t numTiles = info.getNumTiles();
     const size_t compBytes = info.getNumComponents() < 257 ? 1 : 2;
     std::map<uint32_t, J2KTileCodingBound> bounds;
-    int64_t pos = firstTilePart;
-    while (pos + 14 <= w.length) {
-        uint8_t sot[12];
-        if (stream->seek(w.offset + pos, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
-            stream->read(sot, 12) != 12 || be16(sot) != 0xFF90 || be16(sot + 2) != 10)
-            break;
-        const uint32_t tile = be16(sot + 4);
-        const uint64_t psot = (uint64_t(be16(sot + 6)) << 16) | be16(sot + 8);
-        if (tile >= numTiles || (psot != 0 && psot < 14)) break;
-        const int64_t end = psot == 0 ? w.length : std::min<int64_t>(w.length, pos + int64_t(psot));
+    int64_t pos = firstTilePart >= 0 ? firstTilePart : bytes.find(2, bytes.size(), 0x90);
+    while (pos >= 0 && pos + 14 <= bytes.size()) {
+        const int64_t lsot = bytes.be16At(pos + 2), tile = bytes.be16At(pos + 4);
+        const int64_t high = bytes.be16At(pos + 6), low = bytes.be16At(pos + 8);
+        if (bytes.be16At(pos) != 0xFF90 || lsot != 10 || tile < 0 || high < 0 || low < 0 ||
+            uint32_t(tile) >= numTiles || ((high << 16 | low) != 0 && (high << 16 | low) < 14)) {
+            pos = bytes.find(pos + 1, bytes.size(), 0x90);
+            continue;
+        }
+        const int64_t psot = high << 16 | low;
+        const int64_t end = psot == 0 ? bytes.size() : std::min(bytes.size(), pos + psot);
         J2KTileCodingBound bound;
-        bound.tile = tile;
+        bound.tile = uint32_t(tile);
         bool found = false;
-        for (int64_t at = pos + 12; at + 4 <= end;) {
-            uint8_t head[4];
-            if (stream->seek(w.offset + at, SCIOSeekDir::Begin) != SC_STATUS_SUCCESS ||
-                stream->read(head, 2) != 2 || be16(head) == 0xFF93 || stream->read(head + 2, 2) != 2)
-                break;
-            const uint32_t marker = be16(head), length = be16(head + 2);
-            if (length < 2 || at + 2 + int64_t(length) > end) break;
-            if (marker == 0xFF52 || marker == 0xFF53) {
-                std::vector<uint8_t> seg(length - 2);
-                if (stream->read(seg.data(), uint32_t(seg.size())) != seg.size()) break;
-                // COD: Scod, SGcod (4 bytes), SPcod; COC: Ccoc, Scoc, SPcoc. SPcod and SPcoc:
-                // levels, xcb, ycb, style, transform, then with Scod/Scoc bit 0 the precincts.
-                const size_t styleAt = marker == 0xFF52 ? 0 : compBytes;
-                const size_t spAt = marker == 0xFF52 ? 5 : compBytes + 1;
-                if (seg.size() >= spAt + 5) {
-                    found = true;
-                    if (marker == 0xFF52)
-                        bound.numLayers = std::max(bound.numLayers, (uint32_t(seg[2]) << 8) | seg[3]);
-                    const uint32_t levels = seg[spAt];
-                    bound.numResolutions = std::max(bound.numResolutions, levels + 1);
-                    bound.codeBlockWidthExp = std::min<uint32_t>(bound.codeBlockWidthExp, (seg[spAt + 1] & 0x0F) + 2);
-                    bound.codeBlockHeightExp = std::min<uint32_t>(bound.codeBlockHeightExp, (seg[spAt + 2] & 0x0F) + 2);
-                    if ((seg[styleAt] & 1) != 0) {
-                        for (size_t r = spAt + 5; r < seg.size() && r <= spAt + 5 + levels; ++r) {
-                            bound.precinctWidthExp = std::min<uint32_t>(bound.precinctWidthExp, seg[r] & 0x0F);
-                            bound.precinctHeightExp = std::min<uint32_t>(bound.precinctHeightExp, seg[r] >> 4);
-                        }
-                    }
-                }
-            }
-            at += 2 + int64_t(length);
+        int64_t at = pos + 12;
+        while (at >= 0 && at + 4 <= end && bytes.be16At(at) != 0xFF93)
+            at = foldCodingSegment(bytes, at, end, compBytes, bound, found);
+        if (at < 0) {
+            // The header does not walk: every COD and COC in the tile-part counts.
+            at = pos + 12;
+            for (int code : {0x52, 0x53})
+                for (int64_t m = bytes.find(at, end, code); m >= 0; m = bytes.find(m + 2, end, code))
+                    (void)foldCodingSegment(bytes, m, end, compBytes, bound, found);
         }
         if (found) {
-            auto it = bounds.find(tile);
+            auto it = bounds.find(bound.tile);
             if (it == bounds.end()) {
-                bounds.emplace(tile, bound);
+                bounds.emplace(bound.tile, bound);
             } else {
                 J2KTileCodingBound& b = it->second;
                 b.numLayers = std::max(b.numLayers, bound.numLayers);
@@ -283,7 +347,7 @@ void J2KCodec::readTileCoding(J2KCodestreamInfo& info, int64_t firstTilePart) {
             }
         }
         if (psot == 0) break;
-        pos += int64_t(psot);
+        pos += psot;
     }
     info.tileCoding.clear();
     for (const auto& entry : bounds) info.tileCoding.push_back(entry.second);

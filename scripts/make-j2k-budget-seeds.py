@@ -7,6 +7,8 @@ many-tile-components.j2k: 65535 tiles of 16 x 16 with 256 components, one empty 
 short-siz.j2k: SOC, then a SIZ marker whose Lsiz is 0.
 fine-tile-coding.j2k: one 4000 x 4000 tile of three components whose tile-part header gives
 it 4 x 4 code-blocks (the main header 64 x 64).
+skipped-bytes-tile-coding.j2k: fine-tile-coding.j2k with 16 bytes 0xFF before the SOT, which
+OpenJPEG skips.
 many-layers.j2k: one 600 x 600 tile of three components with 65535 layers over 16 x 16
 precincts.
 Run from the repository root."""
@@ -46,6 +48,8 @@ main = (b"\xff\x4f\xff\x51" + struct.pack(">H", len(siz) + 2) + siz
 tile = bytes.fromhex("ff52000c00000001010500000001") + b"\xff\x93"
 sot = b"\xff\x90" + struct.pack(">HHIBB", 10, 0, 12 + len(tile), 0, 1)
 write(["fuzz_j2k_reader", "fuzz_j2k_codestream_header"], "fine-tile-coding.j2k", main + sot + tile + b"\xff\xd9")
+write(["fuzz_j2k_reader", "fuzz_j2k_codestream_header"], "skipped-bytes-tile-coding.j2k",
+      main + b"\xff" * 16 + sot + tile + b"\xff\xd9")
 
 siz = struct.pack(">HIIIIIIIIH", 0, 600, 600, 0, 0, 600, 600, 0, 0, 3) + bytes([7, 1, 1]) * 3
 cod = bytes([1, 0]) + struct.pack(">H", 65535) + bytes([1, 5, 4, 4, 0, 1]) + bytes([0x44]) * 6

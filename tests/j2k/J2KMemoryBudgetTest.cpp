@@ -129,9 +129,18 @@ TEST(J2KMemoryBudgetTest, ATilePartCodingStyleCountsInTheEstimate) {
         J2KBytes tileHeader;
         bool refused;
     };
-    for (const Case& c : {Case{"main header style", {}, false}, Case{"4 x 4 code-blocks", fineCod, true}}) {
+    for (const Case& c : {Case{"main header style", {}, false}, Case{"4 x 4 code-blocks", fineCod, true},
+                          Case{"4 x 4 code-blocks after unknown bytes", fineCod, true}}) {
         SCOPED_TRACE(c.name);
-        MemJ2K j2k = openJ2KBytes(singleTileWithTileHeader(4000, c.tileHeader));
+        J2KBytes file = singleTileWithTileHeader(4000, c.tileHeader);
+        if (std::string(c.name).find("unknown") != std::string::npos) {
+            // OpenJPEG skips bytes that are no marker to the next one it knows (a fuzz find):
+            // the walk of the main header stops there, the SOT is still found.
+            const J2KBytes sot = {0xFF, 0x90, 0x00, 0x0A};
+            auto at = std::search(file.begin(), file.end(), sot.begin(), sot.end());
+            file.insert(at, 16, 0xFF);
+        }
+        MemJ2K j2k = openJ2KBytes(file);
         ASSERT_EQ(j2k.status, SC_STATUS_SUCCESS);
         const auto start = std::chrono::steady_clock::now();
         ScenePlanes planes;
