@@ -14,6 +14,7 @@
 #include "metadata/SCGeoreferencing.h"
 #include "metadata/SCIMetadataAccessors.h"
 #include "metadata/SCIMetadataClassicalReader.h"
+#include "FuzzInput.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The WKT conversions need GDAL_DATA; keep a value the caller set.
@@ -24,10 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0x100000) return 0;
     SCIODynamicMemStream stream;
-    if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0) return 0;
-    if (stream.open() != 0) return 0;
-    if (size && stream.write(data, static_cast<uint32_t>(size)) != size) return 0;
-    if (stream.seek(0, SCIOSeekDir::Begin) != 0) return 0;
+    if (!openFuzzInput(stream, data, size))
+        return 0;
 
     SCIMetadataDatabase db;
     SCIMetadataClassicalReader reader(db, stream);

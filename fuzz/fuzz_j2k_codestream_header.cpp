@@ -10,6 +10,7 @@
 #include "io/SCIODynamicMemStream.h"
 #include "j2k/J2KMemoryBudget.h"
 #include "j2k/J2KBandDecoder.h"
+#include "FuzzInput.h"
 
 constexpr uint64_t kFuzzMemoryBudget = 64u << 20;
 
@@ -18,10 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setJ2KMemoryBudget(kFuzzMemoryBudget);
     if (size > 0x40000) return 0;
     SCIODynamicMemStream stream;
-    if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0) return 0;
-    if (stream.open() != 0) return 0;
-    if (size && stream.write(data, static_cast<uint32_t>(size)) != size) return 0;
-    if (stream.seek(0, SCIOSeekDir::Begin) != 0) return 0;
+    if (!openFuzzInput(stream, data, size))
+        return 0;
 
     const J2KByteWindow window{0, static_cast<int64_t>(size)};
     std::unique_ptr<J2KCodec> codec;

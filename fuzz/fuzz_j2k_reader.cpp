@@ -18,6 +18,7 @@
 #include "j2k/J2KMemoryBudget.h"
 #include "j2k/J2KImageReader.h"
 #include "j2k/Jpeg2000ReaderManager.h"
+#include "FuzzInput.h"
 
 constexpr uint64_t kFuzzMemoryBudget = 64u << 20;
 
@@ -73,11 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0x40000)
         return 0;
     SCIODynamicMemStream stream;
-    if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0 || stream.open() != 0)
-        return 0;
-    if (size && stream.write(data, static_cast<uint32_t>(size)) != size)
-        return 0;
-    if (stream.seek(0, SCIOSeekDir::Begin) != 0)
+    if (!openFuzzInput(stream, data, size))
         return 0;
 
     J2KImageReader* reader = J2KImageReader::create();

@@ -12,6 +12,7 @@
 #include "filters/SCIBandSelectFilter.h"
 #include "io/SCIODynamicMemStream.h"
 #include "metadata/SCIMetadataClassicalReader.h"
+#include "FuzzInput.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0x100000)
         return 0;
     SCIODynamicMemStream stream;
-    if (stream.initialize(static_cast<uint32_t>(size ? size : 1), 1.6f) != 0 || stream.open() != 0)
-        return 0;
-    if (size && stream.write(data, static_cast<uint32_t>(size)) != size)
-        return 0;
-    if (stream.seek(0, SCIOSeekDir::Begin) != 0)
+    if (!openFuzzInput(stream, data, size))
         return 0;
     SCIMetadataDatabase db;
     SCIMetadataClassicalReader classical(db, stream);

@@ -405,6 +405,15 @@ opj_image_t* blankImage(const opj_image_t& header) {
     image->y1 = header.y1;
     return image;
 }
+// The image a decode fills, shaped from the header; false when memory is short.
+bool makeBlankImage(const opj_image_t& header, J2KImagePtr& out) {
+    try {
+        out.reset(blankImage(header));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return out != nullptr;
+}
 }  // namespace
 
 SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
@@ -414,12 +423,7 @@ SCStatus J2KCodec::decodeArea(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1
     if (estimateJ2KAreaDecodeBytes(m_info, x0, y0, x1, y1) > getJ2KMemoryBudget())
         return SC_STATUS_JP2_INVALID_DIMENSIONS;
     J2KImagePtr out;
-    try {
-        out.reset(blankImage(*m_header));
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
-    if (!out) return SC_STATUS_NO_MEMORY;
+    if (!makeBlankImage(*m_header, out)) return SC_STATUS_NO_MEMORY;
     if (!opj_set_decode_area(m_codec, out.get(), static_cast<OPJ_INT32>(x0),
                              static_cast<OPJ_INT32>(y0), static_cast<OPJ_INT32>(x1),
                              static_cast<OPJ_INT32>(y1)))
@@ -435,12 +439,7 @@ SCStatus J2KCodec::decodeTile(uint32_t tile, J2KImagePtr& image) {
     if (estimateJ2KTileDecodeBytes(m_info, tile) > getJ2KMemoryBudget())
         return SC_STATUS_JP2_INVALID_DIMENSIONS;
     J2KImagePtr out;
-    try {
-        out.reset(blankImage(*m_header));
-    } catch (const std::bad_alloc&) {
-        return SC_STATUS_NO_MEMORY;
-    }
-    if (!out) return SC_STATUS_NO_MEMORY;
+    if (!makeBlankImage(*m_header, out)) return SC_STATUS_NO_MEMORY;
     countJ2KDecodeCall();
     if (!opj_get_decoded_tile(m_codec, m_stream, out.get(), tile)) return codecFailure();
     image = std::move(out);
