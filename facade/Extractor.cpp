@@ -1,6 +1,5 @@
 #include "facade/Extractor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -148,17 +147,20 @@ void Extractor::Extract(double ulx, double uly, double lrx, double lry, double m
     const double w = px1 - px0 + 1;
     const double h = std::fabs(py1 - py0) + 1;
 
-    // What of it lies outside the image at the magnification. A reader may have fewer pixels
-    // there than width x magnification (a JPEG 2000 codestream with an odd origin has one
-    // fewer at a reduced level); the scene stops at its last pixel, and the bitmap's columns
-    // and rows beyond it stay black, like the rest of the bitmap outside the image.
+    // What of it lies outside the image at the magnification. The image there is as large as
+    // the reader says it is, which need not be width x magnification: an odd side has one
+    // pixel more at a reduced level (1537 columns are 769 at 0.5), a JPEG 2000 codestream with
+    // an odd origin may have one fewer, and a reader that decodes whole levels only has the
+    // pixels of its level at any magnification between them. The scene reaches the reader's
+    // last pixel; the bitmap beyond it stays black, like the rest of the bitmap outside the
+    // image. Only a reader that gives no size there is taken as width x magnification.
     double imageW = m_width * mag;
     double imageH = m_height * mag;
     uint32_t readerW = 0;
     uint32_t readerH = 0;
     if (m_reader->getDimsAtMag(mag, readerW, readerH) == SC_STATUS_SUCCESS) {
-        imageW = std::min(imageW, static_cast<double>(readerW));
-        imageH = std::min(imageH, static_cast<double>(readerH));
+        imageW = static_cast<double>(readerW);
+        imageH = static_cast<double>(readerH);
     }
     const double dx0 = px0 < 0 ? -px0 : 0;
     const double dx1 = px0 + w > imageW ? px0 + w - imageW : 0;

@@ -4,14 +4,17 @@
 #   NAME.jp2        the image
 #   NAME.geo        gdalinfo's geotransform (six numbers) and size (width height bands)
 #   NAME.win.raw    gdal_translate -srcwin 13 7 30 20 of the full-resolution image, band-sequential
-#   NAME.r1.raw     opj_decompress -r 1 of the whole image (half resolution), band-sequential
+#   NAME.rN.raw     opj_decompress -r N of the whole image (magnification 2^-N), band-sequential,
+#                   for every reduced level N listed
+# "tiled" has odd sides and several tiles, so that every reduced level has one column and one
+# row more than its width and height times the magnification.
 set -euo pipefail
 out=${1:-$(dirname "$0")/../tests/data/facade}
 mkdir -p "$out"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-make_image() {  # name bands width height
+make_image() {  # name bands width height resolutions "reduced levels" [extra gdal_translate options]
   /usr/bin/python3 - "$tmp/$1.tif" "$2" "$3" "$4" <<'PY'
 import sys, math
 from osgeo import gdal, osr
@@ -30,7 +33,7 @@ for b in range(bands):
     ds.GetRasterBand(b + 1).WriteRaster(0, 0, w, h, bytes(data))
 ds = None
 PY
-  gdal_translate -q -of JP2OpenJPEG -co QUALITY=40 -co RESOLUTIONS=3 "$tmp/$1.tif" "$out/$1.jp2"
+  gdal_translate -q -of JP2OpenJPEG -co QUALITY=40 -co RESOLUTIONS=$5 "${@:7}" "$tmp/$1.tif" "$out/$1.jp2"
   rm -f "$out/$1.jp2.aux.xml"
   /usr/bin/python3 - "$out/$1.jp2" > "$out/$1.geo" <<'PY'
 import sys
@@ -41,10 +44,13 @@ print(ds.RasterXSize, ds.RasterYSize, ds.RasterCount)
 PY
   gdal_translate -q -of ENVI -co INTERLEAVE=BSQ -srcwin 13 7 30 20 "$out/$1.jp2" "$tmp/win.raw"
   mv "$tmp/win.raw" "$out/$1.win.raw"
-  opj_decompress -quiet -i "$out/$1.jp2" -o "$tmp/r1.raw" -r 1 > /dev/null
-  mv "$tmp/r1.raw" "$out/$1.r1.raw"
+  for r in $6; do
+    opj_decompress -quiet -i "$out/$1.jp2" -o "$tmp/r.raw" -r "$r" > /dev/null
+    mv "$tmp/r.raw" "$out/$1.r$r.raw"
+  done
 }
 
-make_image rgb 3 77 53
-make_image four 4 61 45
+make_image rgb 3 77 53 3 1
+make_image four 4 61 45 3 1
+make_image tiled 3 157 103 4 "1 2 3" -co BLOCKXSIZE=64 -co BLOCKYSIZE=64
 ls -la "$out"

@@ -135,6 +135,59 @@ TEST(ExtractorJP2, HalfMagnificationEqualsTheReducedDecode) {
     }
 }
 
+// An odd-sized image of several tiles has ceil(side / 2^N) pixels at level N, one more than
+// side x 2^-N rounds down to: the whole image, windows on its right and bottom edges and a
+// rectangle beyond them hold exactly what OpenJPEG decodes at that level, up to the last
+// column and row, and only the part beyond the image is black.
+TEST(ExtractorJP2, EveryReducedLevelOfAnOddTiledImageReachesItsLastColumnAndRow) {
+    const GeoInfo g = readGeo("tiled");
+    ASSERT_EQ(g.width % 2, 1);
+    ASSERT_EQ(g.height % 2, 1);
+    Extractor ex;
+    ex.OpenJP2(fixture("tiled.jp2"));
+    ASSERT_EQ(ex.MinMagnification(), 0.125);
+    const int bands[3] = {1, 2, 3};
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const double mag = 1.0 / (1 << level);
+        const int rw = (g.width + (1 << level) - 1) >> level;
+        const int rh = (g.height + (1 << level) - 1) >> level;
+        const std::vector<uint8_t> ref =
+            readBytes(fixture("tiled.r" + std::to_string(level) + ".raw"));
+        ASSERT_EQ(ref.size(), size_t(rw) * rh * g.bands);
+
+        for (const auto& win : {std::vector<int>{0, 0, rw, rh}, std::vector<int>{rw - 7, 2, 7, 5},
+                                std::vector<int>{1, rh - 4, 6, 4},
+                                std::vector<int>{rw - 5, rh - 3, 5, 3}}) {
+            SCOPED_TRACE(testing::Message() << "window " << win[0] << "," << win[1] << " "
+                                            << win[2] << "x" << win[3]);
+            extractPixels(ex, win[0], win[1], win[2], win[3], mag);
+            ASSERT_EQ(ex.Bitmap()->Width(), win[2]);
+            ASSERT_EQ(ex.Bitmap()->Height(), win[3]);
+            EXPECT_EQ(countMismatches(*ex.Bitmap(), ref, rw, rh, win[0], win[1], bands), 0);
+        }
+
+        // From four columns and three rows before the last ones to well beyond them.
+        extractPixels(ex, rw - 4, rh - 3, 10, 8, mag);
+        const Bitmap& bmp = *ex.Bitmap();
+        ASSERT_EQ(bmp.Width(), 10);
+        ASSERT_EQ(bmp.Height(), 8);
+        int bad = 0;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const Bitmap::Color c = bmp.GetPixel(x, y);
+                const uint8_t got[3] = {c.R, c.G, c.B};
+                for (int k = 0; k < 3; ++k) {
+                    const bool inside = x < 4 && y < 3;
+                    const size_t at = size_t(k) * rw * rh + size_t(rh - 3 + y) * rw + size_t(rw - 4 + x);
+                    if (got[k] != (inside ? ref.at(at) : 0)) ++bad;
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0);
+    }
+}
+
 TEST(ExtractorJP2, FailedOpensLeaveTheExtractorEmpty) {
     Extractor ex;
     ex.OpenJP2(fixture("rgb.jp2"));
