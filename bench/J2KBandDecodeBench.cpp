@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,27 +31,13 @@
 #include "j2k/J2KImageReader.h"
 #include "j2k/J2KBandDecoder.h"
 #include "j2k/Jpeg2000ReaderSource.h"
+#include "OpenJPEGReference.h"
 
 namespace {
 
 constexpr uint32_t kSize = 4096;
 
-// Runs a program found on PATH with the given arguments (no shell); true when it exits 0.
-bool run(std::vector<std::string> args) {
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using openjpeg_reference::runProgram;
 
 struct Image {
     std::string dir, path;
@@ -78,7 +63,7 @@ struct Image {
             }
         }
         path = dir + "/image.jp2";
-        ok = run({"opj_compress", "-i", raw, "-o", path, "-F", "4096,4096,3,8,u", "-I", "-r", "20"});
+        ok = runProgram({"opj_compress", "-i", raw, "-o", path, "-F", "4096,4096,3,8,u", "-I", "-r", "20"});
         std::remove(raw.c_str());
     }
     ~Image() {
@@ -110,7 +95,7 @@ double referenceSeconds(const Case& c) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        if (!run({"opj_decompress", "-threads", "1", "-i", image().path, "-o", image().dir + "/out.raw", "-r",
+        if (!runProgram({"opj_decompress", "-threads", "1", "-i", image().path, "-o", image().dir + "/out.raw", "-r",
                   std::to_string(c.level), "-d", area}))
             return cache[key] = -1;
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -139,12 +124,24 @@ double oneDecodeSeconds(const Case& c) {
     return best;
 }
 
+// Seconds of the fastest of three bare in-process OpenJPEG decodes of the case.
+double bareDecodeSeconds(const Case& c) {
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!openjpeg_reference::decodeRegion(image().path, {c.x, c.y, c.w, c.h}, {c.level, {}})) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
 void report(benchmark::State& state, const Case& c, double total) {
     if (state.iterations() == 0) return;
     double mine = total / state.iterations();
-    double ref = referenceSeconds(c), one = oneDecodeSeconds(c);
+    double ref = referenceSeconds(c), one = oneDecodeSeconds(c), bare = bareDecodeSeconds(c);
     if (ref > 0) state.counters["vs_opj"] = mine / ref;
     if (one > 0) state.counters["vs_one_decode"] = mine / one;
+    if (bare > 0) state.counters["vs_bare"] = mine / bare;
 }
 
 void readThroughBands(benchmark::State& state, Case c) {

@@ -2,6 +2,8 @@
 
 #include <openjpeg.h>
 
+#include <cctype>
+
 #include "core/SCStatusStrings.h"
 #include "j2k/J2KStatus.h"
 
@@ -22,11 +24,19 @@ SCStatus J2KCodecMessages::raise() const {
 
 void J2KCodecMessages::append(std::string& to, const char* text) noexcept {
     if (text == nullptr) return;
+    // One message: its line breaks become spaces and its trailing white space goes, so that the
+    // collected text stays on one line, messages apart by "; " (the text holds its one-letter
+    // prefix before the first message).
+    size_t n = 0;
+    while (n < kMaxTextLength && text[n] != '\0') ++n;
+    while (n > 0 && std::isspace(static_cast<unsigned char>(text[n - 1]))) --n;
+    if (n == 0 || to.size() >= kMaxTextLength) return;
     try {
-        size_t room = to.size() < kMaxTextLength ? kMaxTextLength - to.size() : 0;
-        size_t n = 0;
-        while (n < room && text[n] != '\0') ++n;
-        to.append(text, n);
+        std::string message = to.size() > 1 ? "; " : "";
+        message.append(text, n);
+        for (char& ch : message)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        to.append(message, 0, kMaxTextLength - to.size());
     } catch (...) {
         // Out of memory inside a C callback: the text is dropped, the failure itself is still
         // reported by the call's result.

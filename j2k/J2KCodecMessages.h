@@ -8,9 +8,10 @@
 // into a status after it has returned: raise() records status 50905 "JP2: internal error (%s)"
 // in the process-wide status data with the collected error text as its value, and returns 50905.
 //
-// The error text begins with the letter "E" followed by every error line received since the
-// object was made (lines keep OpenJPEG's own newlines); the warning text likewise begins with
-// "W". Warnings never fail a read. Informational messages are discarded.
+// The error text begins with the letter "E" followed by every error message received since the
+// object was made, on one line: each message without its trailing newline (a line break inside
+// one becomes a space), "; " between messages. The warning text likewise begins with "W".
+// Warnings never fail a read. Informational messages are discarded.
 
 #include <cstddef>
 #include <string>
@@ -35,7 +36,7 @@ public:
     void attach(opj_codec_t* codec);
 
     bool hasError() const { return m_errorCount > 0; }
-    // "E" followed by the error lines; just "E" when none came.
+    // "E" followed by the error messages; just "E" when none came.
     const std::string& getErrorText() const { return m_errorText; }
     // "W" followed by the warning lines; just "W" when none came.
     const std::string& getWarningText() const { return m_warningText; }

@@ -259,7 +259,7 @@ SCStatus readJ2KFileStructure(SCIOStreamInf& stream, int64_t fileLength, J2KFile
         }
         result.imageHeader = jp2h.ihdr;
         result.layer0 = describeLayer0(jp2h, jplh, jpch);
-        if (result.codestreams.empty()) return SC_STATUS_FAILURE;
+        if (result.codestreams.empty()) return SC_STATUS_JP2_NOT_JPEG2000;
         out = std::move(result);
         return SC_STATUS_SUCCESS;
     } catch (const SCUtilException& e) {

@@ -74,7 +74,7 @@ struct J2KFileStructure {
 
 // Reads the structure of the file in stream (open, length fileLength). 0; 50952 when the file
 // is not of the JP2 family (no signature box first, no "ftyp" box second, neither the JP2 nor
-// the JPX brand, a top-level box or a header box that does not read); 1 when the file holds no
-// codestream.
+// the JPX brand, a top-level box or a header box that does not read), also when the file holds
+// no codestream: without one it is no JPEG 2000 image.
 [[nodiscard]] SCStatus readJ2KFileStructure(SCIOStreamInf& stream, int64_t fileLength,
                                             J2KFileStructure& out);

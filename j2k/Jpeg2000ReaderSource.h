@@ -14,7 +14,8 @@
 //
 // Statuses: 50950 file not found, 50951 the file does not read, 50952 not JPEG 2000, 50954 a
 // codestream index out of range, 50905 with OpenJPEG's text for a codestream header that does
-// not decode, 50910/50911 for metadata boxes, 1 for a JP2 file without codestreams, 8 memory.
+// not decode, 50910/50911 for metadata boxes, 50952 also for a JP2 file without codestreams
+// (its text then says that it is no valid JPEG 2000 file), 8 memory.
 
 #include <cstdint>
 #include <memory>

@@ -175,6 +175,7 @@ TEST(J2KCodec, DamagedHeadersGive50905WithOpenJPEGText) {
         EXPECT_EQ(text.rfind("JP2: internal error (E", 0), 0u) << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_NE(text.find("[50905]"), std::string::npos) << text;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     }
 }
 
@@ -227,6 +228,17 @@ TEST(J2KCodec, RefusesBadSelections) {
     EXPECT_EQ(o.codec->decodeTile(1, image), SC_STATUS_OUT_OF_RANGE);
 }
 
+TEST(J2KCodecMessages, JoinsMessagesOnOneLine) {
+    J2KCodecMessages m;
+    J2KCodecMessages::onError("Expected a SOC marker \n", &m);
+    J2KCodecMessages::onError("\n", &m);
+    J2KCodecMessages::onError("Stream too short\nfor the header\r\n", &m);
+    J2KCodecMessages::onWarning("first\n", &m);
+    J2KCodecMessages::onWarning("second", &m);
+    EXPECT_EQ(m.getErrorText(), "EExpected a SOC marker; Stream too short for the header");
+    EXPECT_EQ(m.getWarningText(), "Wfirst; second");
+}
+
 TEST(J2KCodecMessages, CollectsBoundedTextAndNeverThrows) {
     J2KCodecMessages m;
     EXPECT_EQ(m.getErrorText(), "E");
@@ -237,5 +249,5 @@ TEST(J2KCodecMessages, CollectsBoundedTextAndNeverThrows) {
     J2KCodecMessages::onError(nullptr, &m);
     EXPECT_TRUE(m.hasError());
     EXPECT_EQ(m.getErrorText().size(), J2KCodecMessages::kMaxTextLength);
-    EXPECT_EQ(m.getWarningText(), "Wcareful\n");
+    EXPECT_EQ(m.getWarningText(), "Wcareful");
 }

@@ -134,7 +134,7 @@ TEST(J2KFileStructure, FilesThatAreNotJP2) {
          SC_STATUS_JP2_NOT_JPEG2000},
         {"image header too short", W::concat({W::signature(), W::ftyp(), W::superBox("jp2h", {W::box("ihdr", {1, 2})}), W::jp2c(cs)}),
          SC_STATUS_JP2_NOT_JPEG2000},
-        {"no codestream", W::concat({W::signature(), W::ftyp(), header}), SC_STATUS_FAILURE},
+        {"no codestream", W::concat({W::signature(), W::ftyp(), header}), SC_STATUS_JP2_NOT_JPEG2000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -178,6 +178,11 @@ TEST(J2KImageReader, FailuresOfAnOpen)
     J2KBytes truncated = readJ2KTestFile("rgb-single.jp2");
     truncated.resize(60);  // inside the header boxes, before any codestream
     writeFileBytes(dir.path("short.jp2"), truncated);
+    // Signature, file type and header boxes, but no codestream box.
+    writeFileBytes(dir.path("empty.jp2"),
+                   W::concat({W::signature(), W::ftyp(),
+                              W::superBox("jp2h", {W::ihdr(1, 1, 3, 7), W::colrEnumerated(16)})}));
+    ASSERT_TRUE(isStatusDataInitialized() || initializeStatusStrings() == SC_STATUS_SUCCESS);
     struct Case {
         std::string path;
         SCStatus status;
@@ -185,12 +190,16 @@ TEST(J2KImageReader, FailuresOfAnOpen)
     const std::vector<Case> cases = {
         {dir.path("missing.jp2"), SC_STATUS_JP2_FILE_NOT_FOUND},
         {dir.path("text.jp2"), SC_STATUS_JP2_NOT_JPEG2000},
+        {dir.path("empty.jp2"), SC_STATUS_JP2_NOT_JPEG2000},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.path);
         SCStatus status;
         EXPECT_FALSE(openJ2K(tc.path, status));
         EXPECT_EQ(status, tc.status);
+        if (tc.status == SC_STATUS_JP2_NOT_JPEG2000) {
+            EXPECT_EQ(std::string(getLastStatusString(status)), "JP2: not valid JPEG 2000 file [50952]");
+        }
     }
     SCStatus status;
     EXPECT_FALSE(openJ2K(dir.path("short.jp2"), status));

@@ -116,7 +116,7 @@ TEST(Jpeg2000ReaderStreamSource, SetUpOverStreams) {
     struct Case { const char* what; J2KBytes bytes; SCStatus status; } cases[] = {
         {"not JPEG 2000", W::text("GIF89a and more bytes"), SC_STATUS_JP2_NOT_JPEG2000},
         {"JP2 signature, boxes rejected", W::concat({W::signature(), W::xml("<a/>"), W::jp2c(raw)}), SC_STATUS_JP2_NOT_JPEG2000},
-        {"JP2 without codestreams", W::concat({W::signature(), W::ftyp(), W::xml("<a/>")}), SC_STATUS_FAILURE},
+        {"JP2 without codestreams", W::concat({W::signature(), W::ftyp(), W::xml("<a/>")}), SC_STATUS_JP2_NOT_JPEG2000},
         {"bad metadata box", W::jp2File(raw, W::superBox("asoc", {W::boxWithLBox("lbl ", 4, {})})), SC_STATUS_JP2_METADATA_READ},
         // Detected raw from 4 bytes; the header fails only when the codestream is opened.
         {"8-byte raw stub", {0xFF, 0x4F, 0xFF, 0x51, 0, 0x29, 0, 0}, 0},
