@@ -12,7 +12,9 @@
 #include "core/SCIScene.h"
 #include "core/SCISceneBuffer.h"
 #include "core/SCStatusStrings.h"
+#include "core/SCUtilException.h"
 #include "filters/SCIBandSelectFilter.h"
+#include "io/SCFileSpec.h"
 
 namespace SarvoCompressedImage {
 
@@ -107,6 +109,30 @@ void Extractor::DisplayType(DisplayTypeEnum type) {
             throw ExtractorErrorsException("Invalid argument");
     }
     m_displayType = type;
+}
+
+void Extractor::BeginOpen(const char* path, SCFileSpec& file) {
+    if (path == nullptr || *path == '\0') {
+        throw ExtractorErrorsException("Empty or null parameter");
+    }
+    m_bands = BandsMap();
+    if (!IsEmpty()) {
+        Close();
+    }
+    // Paths are UTF-8 bytes on this platform; the file specification takes them as they are.
+    try {
+        file = SCFileSpec(path);
+    } catch (const SCUtilException& e) {
+        ThrowStatus(e.getStatus());
+    }
+}
+
+void Extractor::FinishOpen(SCIImageStage* reader, uint32_t status, const char* path) {
+    if (status != SC_STATUS_SUCCESS) {
+        reader->release();
+        ThrowStatus(status);
+    }
+    AttachReader(reader, path);
 }
 
 void Extractor::AttachReader(SCIImageStage* reader, const char* path) {

@@ -15,6 +15,7 @@
 #include "facade/Bitmap.h"
 #include "facade/ExtractorErrorsException.h"
 
+class SCFileSpec;
 class SCIImageStage;
 
 namespace SarvoCompressedImage {
@@ -36,6 +37,12 @@ public:
     // opened last.
     void OpenJP2(const char* path);
     void OpenJP2(const std::string& path) { OpenJP2(path.c_str()); }
+    // Opens a SID file of either generation (one image, or several joined into one). The bands
+    // go back to (1, 2, 3); an image already open is closed first. A file that does not open
+    // throws "can't open file: " with the path and " [50613]". On failure the extractor is
+    // empty and the properties keep the values of the image opened last.
+    void OpenSID(const char* path);
+    void OpenSID(const std::string& path) { OpenSID(path.c_str()); }
 
     // Extracts the ground rectangle with upper-left corner (ulx, uly) and lower-right corner
     // (lrx, lry) at a magnification (1 = full resolution, 0.5 = half ...) into Bitmap(). The
@@ -72,8 +79,15 @@ public:
 private:
     friend struct ExtractorTestAccess;
 
+    // The steps every open shares before its reader is made: the path check ("Empty or null
+    // parameter", nothing changed), the bands reset, the close of an open image, and the file
+    // specification of the path.
+    void BeginOpen(const char* path, SCFileSpec& file);
     // Takes over a reader holding one reference after its initialisation succeeded.
     void AttachReader(SCIImageStage* reader, const char* path);
+    // Ends an open with the status of the reader's initialize: 0 attaches the reader; any
+    // other status releases it, leaving the extractor empty, and throws the status text.
+    void FinishOpen(SCIImageStage* reader, uint32_t status, const char* path);
     void ReadImageInfo();
     [[noreturn]] static void ThrowStatus(uint32_t status);
 

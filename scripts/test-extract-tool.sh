@@ -38,6 +38,19 @@ PY
 
 # Errors as a command-line user expects them: usage and a clear message, non-zero exit.
 if "$tool" > /dev/null 2>&1; then echo "no arguments must fail"; exit 1; fi
-if msg=$("$tool" "$work/missing.jp2" 2>&1); then echo "a missing file must fail"; exit 1; fi
-case "$msg" in *"JP2: file not found [50950]"*) ;; *) echo "unexpected message: $msg"; exit 1;; esac
+expect_failure() {  # expect_failure FILE TEXT: the tool fails on FILE with TEXT in its message
+  local msg
+  if msg=$("$tool" "$1" --info 2>&1); then echo "$1 must fail"; exit 1; fi
+  case "$msg" in *"$2"*) ;; *) echo "unexpected message for $1: $msg"; exit 1;; esac
+}
+expect_failure "$work/missing.jp2" "cannot read: No such file or directory"
+printf 'not an image at all' > "$work/text.jp2"
+expect_failure "$work/text.jp2" "neither a SID nor a JPEG 2000 file"
+# The first bytes choose the reader, not the extension.
+printf 'msid\011\000\000\000' > "$work/fake.jp2"
+expect_failure "$work/fake.jp2" "invalid sid file format [50607]"
+cp "$sample" "$work/renamed.sid"
+"$tool" "$work/renamed.sid" --info | grep -q "^format: *JPEG 2000$"
+printf '\377\117\377\121' > "$work/codestream.sid"
+expect_failure "$work/codestream.sid" "[509"
 echo "sarvo_extract golden run passed"

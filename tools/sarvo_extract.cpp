@@ -18,8 +18,10 @@ void usage(FILE* out) {
     std::fprintf(out,
                  "usage: sarvo_extract IMAGE [options]\n"
                  "\n"
-                 "Opens a JPEG 2000 image (.jp2, .jpx, .j2k, .j2c), prints its properties and\n"
-                 "writes a ground rectangle of it as a 24-bit BMP file.\n"
+                 "Opens a SID image (MG2 or MG3) or a JPEG 2000 image (JP2, JPX or a raw\n"
+                 "codestream), prints its properties and writes a ground rectangle of it as a\n"
+                 "24-bit BMP file. The format is told by the file's first bytes (\"msid\" for SID,\n"
+                 "the JP2 signature box or the SOC marker for JPEG 2000), not by its extension.\n"
                  "\n"
                  "options:\n"
                  "  --rect ULX ULY LRX LRY  ground rectangle (default: the whole image)\n"
@@ -29,6 +31,36 @@ void usage(FILE* out) {
                  "  -o FILE                 output BMP (default extract.bmp)\n"
                  "  --info                  print the properties only\n"
                  "  -h, --help              this text\n");
+}
+
+enum class ImageFormat { Unknown, SID, JPEG2000 };
+
+// The format by the first bytes of the file: "msid" opens a SID file, the 12-byte JP2 signature
+// box (JP2, JPX) or the codestream's SOC marker FF 4F a JPEG 2000 file.
+ImageFormat detectFormat(const unsigned char* head, size_t size) {
+    static const unsigned char jp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 13, 10, 0x87, 10};
+    if (size >= 4 && std::memcmp(head, "msid", 4) == 0) {
+        return ImageFormat::SID;
+    }
+    if (size >= 12 && std::memcmp(head, jp2Signature, 12) == 0) {
+        return ImageFormat::JPEG2000;
+    }
+    if (size >= 2 && head[0] == 0xFF && head[1] == 0x4F) {
+        return ImageFormat::JPEG2000;
+    }
+    return ImageFormat::Unknown;
+}
+
+// Reads up to 12 bytes of the file's head; false (with errno) when it cannot be opened.
+bool readHead(const char* path, unsigned char head[12], size_t& size) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    size = std::fread(head, 1, 12, f);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
 }
 
 bool parseDouble(const char* text, double& value) {
@@ -144,10 +176,27 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    unsigned char head[12] = {};
+    size_t headSize = 0;
+    if (!readHead(image, head, headSize)) {
+        std::fprintf(stderr, "sarvo_extract: %s: cannot read: %s\n", image, std::strerror(errno));
+        return 1;
+    }
+    const ImageFormat format = detectFormat(head, headSize);
+    if (format == ImageFormat::Unknown) {
+        std::fprintf(stderr, "sarvo_extract: %s: neither a SID nor a JPEG 2000 file\n", image);
+        return 1;
+    }
+
     try {
         Extractor ex;
-        ex.OpenJP2(image);
+        if (format == ImageFormat::SID) {
+            ex.OpenSID(image);
+        } else {
+            ex.OpenJP2(image);
+        }
         std::printf("file:           %s\n", ex.FullPath().c_str());
+        std::printf("format:         %s\n", format == ImageFormat::SID ? "SID" : "JPEG 2000");
         std::printf("size:           %.0f x %.0f pixels, %d bands\n", ex.Width(), ex.Height(),
                     ex.BandsCount());
         std::printf("upper left:     %.6f, %.6f\n", ex.XUL(), ex.YUL());

@@ -1,0 +1,168 @@
+#include "sid/SIDImageStageManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/SCIImageStage.h"
+#include "core/SCStatusBoundary.h"
+#include "core/SCStatusStrings.h"
+#include "io/SCFileSpec.h"
+#include "io/SCIOStreamHelpers.h"
+#include "io/SCIOStreamInf.h"
+#include "sid/SIDStatus.h"
+
+namespace {
+// MG2 and MG3 decoding are not part of this build yet: their readers report these statuses.
+constexpr SCStatus SID_STATUS_MG2_INIT = 50608;  // "mg2let init error"
+constexpr SCStatus SID_STATUS_MG3_INIT = 50609;  // "mg3let init error"
+}  // namespace
+
+SIDImageStageManager* SIDImageStageManager::create() noexcept {
+    return new (std::nothrow) SIDImageStageManager();
+}
+
+SIDImageStageManager::~SIDImageStageManager() {
+    if (m_ownsStream && m_stream != nullptr) {
+        (void)closeAndDeleteStream(m_stream);
+    }
+}
+
+void SIDImageStageManager::getVersion(uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& b3) const noexcept {
+    b0 = m_version[0];
+    b1 = m_version[1];
+    b2 = m_version[2];
+    b3 = m_version[3];
+}
+
+uint8_t SIDImageStageManager::getMaxNumLevels() const noexcept {
+    uint8_t levels = 0;
+    for (const ImageEntry& entry : m_images) {
+        levels = std::max(levels, entry.numLevels);
+    }
+    return levels;
+}
+
+SCStatus SIDImageStageManager::readFileHeader(SCIOStreamInf& stream, uint8_t version[4]) {
+    SCStatus status = stream.seek(0, SCIOSeekDir::Begin);
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    uint8_t magic[4] = {0, 0, 0, 0};
+    if (stream.read(magic, 4) != 4 || std::memcmp(magic, "msid", 4) != 0) {
+        return SID_STATUS_INVALID_FILE_FORMAT;
+    }
+    if (stream.read(version, 4) != 4) {
+        return SID_STATUS_INVALID_FILE_FORMAT;
+    }
+    return stream.seek(0, SCIOSeekDir::Begin);
+}
+
+SCStatus SIDImageStageManager::initialize(const SCFileSpec& file, SIDMemoryUsage memoryUsage,
+                                          SIDStreamUsage streamUsage) noexcept {
+    return statusBoundary([&]() -> SCStatus {
+        SCIOStreamInf* stream = openFileStreamForRead(file);
+        if (stream == nullptr) {
+            beginStatusData(SID_STATUS_CANNOT_OPEN_FILE);
+            pushStatusDataFileSpec(file);
+            commitStatusData();
+            return SID_STATUS_CANNOT_OPEN_FILE;
+        }
+        const SCStatus status = statusBoundary([&] {
+            return initializeStream(*stream, memoryUsage, streamUsage);
+        });
+        if (status != SC_STATUS_SUCCESS) {
+            (void)closeAndDeleteStream(stream);
+            m_stream = nullptr;
+            return status;
+        }
+        m_ownsStream = true;
+        return SC_STATUS_SUCCESS;
+    });
+}
+
+SCStatus SIDImageStageManager::initialize(SCIOStreamInf& stream, SIDMemoryUsage memoryUsage,
+                                          SIDStreamUsage streamUsage) noexcept {
+    return statusBoundary([&] { return initializeStream(stream, memoryUsage, streamUsage); });
+}
+
+SCStatus SIDImageStageManager::initializeStream(SCIOStreamInf& stream, SIDMemoryUsage memoryUsage,
+                                                SIDStreamUsage streamUsage) {
+    // One file per manager: a second set-up would orphan the first file's stream.
+    if (m_stream != nullptr) {
+        return SC_STATUS_FAILURE;
+    }
+    SCStatus status = readFileHeader(stream, m_version);
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    m_stream = &stream;
+    uint32_t count = 0;
+    switch (m_version[0]) {
+        case 1:
+        case 2:
+            count = 1;
+            break;
+        case 3:
+            return SID_STATUS_MG3_INIT;
+        default:
+            return SID_STATUS_INVALID_FILE_FORMAT;
+    }
+    return buildImageTable(count, memoryUsage, streamUsage);
+}
+
+SCStatus SIDImageStageManager::buildImageTable(uint32_t count, SIDMemoryUsage memoryUsage,
+                                               SIDStreamUsage streamUsage) {
+    setNumImages(count);
+    m_memoryUsage = memoryUsage;
+    m_streamUsage = streamUsage;
+    m_images.assign(count, ImageEntry());
+    if (count > 0) {
+        m_images[0].imageId = 0;
+        m_images[0].kind = KindMG2;
+    }
+    return finishSetup();
+}
+
+SCStatus SIDImageStageManager::finishSetup() {
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus SIDImageStageManager::createImageStage(uint32_t index, SCIImageStage*& stage) {
+    stage = nullptr;
+    if (index >= getNumImages() || index >= m_images.size()) {
+        return SC_STATUS_OUT_OF_RANGE;
+    }
+    ImageEntry& entry = m_images[index];
+    const SCStatus status = statusBoundary([&]() -> SCStatus {
+        switch (entry.kind) {
+            case KindMG3:
+                return createMG3Reader(entry.imageId, stage);
+            case KindMG2:
+                return createMG2Reader(entry.imageId, stage);
+            default:
+                return SID_STATUS_UNKNOWN_TILE_FORMAT;
+        }
+    });
+    if (status != SC_STATUS_SUCCESS) {
+        if (stage != nullptr) {
+            stage->release();
+            stage = nullptr;
+        }
+        return status;
+    }
+    if (const auto* sid = dynamic_cast<const SIDImageReaderInterface*>(stage)) {
+        entry.numLevels = sid->getNumLevels();
+    }
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus SIDImageStageManager::createMG2Reader(int32_t, SCIImageStage*& stage) {
+    stage = nullptr;
+    return SID_STATUS_MG2_INIT;
+}
+
+SCStatus SIDImageStageManager::createMG3Reader(int32_t, SCIImageStage*& stage) {
+    stage = nullptr;
+    return SID_STATUS_MG3_INIT;
+}

@@ -1,0 +1,85 @@
+// The SID file head: which first bytes make a SID file of which generation, and what the
+// manager makes of them before any image reader is involved.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/SCIImageStage.h"
+#include "io/SCIODynamicMemStream.h"
+#include "sid/SIDImageStageManager.h"
+#include "sid/SIDStatus.h"
+#include "support/ByteWriter.h"
+#include "support/PatternStage.h"
+
+namespace {
+
+std::vector<uint8_t> head(std::vector<uint8_t> version, size_t padding = 0) {
+    ByteWriter w;
+    w.str("msid").bytes(version).zeros(padding);
+    return w.take();
+}
+
+struct HeadCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    SCStatus status;
+};
+
+}  // namespace
+
+TEST(SIDImageStageManager, RefusesWhatIsNoSIDFileHead) {
+    const std::vector<HeadCase> cases = {
+        {"empty", {}, SID_STATUS_INVALID_FILE_FORMAT},
+        {"three magic bytes", {'m', 's', 'i'}, SID_STATUS_INVALID_FILE_FORMAT},
+        {"magic only", head({}), SID_STATUS_INVALID_FILE_FORMAT},
+        {"seven bytes", head({1, 1, 0}), SID_STATUS_INVALID_FILE_FORMAT},
+        {"wrong magic", {'m', 's', 'i', 'x', 1, 1, 0, 0}, SID_STATUS_INVALID_FILE_FORMAT},
+        {"upper-case magic", {'M', 'S', 'I', 'D', 1, 1, 0, 0}, SID_STATUS_INVALID_FILE_FORMAT},
+        {"version 0", head({0, 1, 0, 0}, 32), SID_STATUS_INVALID_FILE_FORMAT},
+        {"version 4", head({4, 0, 0, 0}, 32), SID_STATUS_INVALID_FILE_FORMAT},
+        {"version 255", head({255, 0, 0, 0}, 32), SID_STATUS_INVALID_FILE_FORMAT},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = makeMemStream(c.bytes);
+        RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(manager->initialize(*stream, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), c.status);
+        EXPECT_EQ(manager->getNumImages(), 0u);
+    }
+}
+
+TEST(SIDImageStageManager, FileHeadGivesTheVersionBytesAndRewinds) {
+    // Exactly eight bytes are enough for the head; the stream is left at its start for the
+    // image reader, which reads the head again.
+    auto stream = makeMemStream(head({2, 7, 9, 200}));
+    ASSERT_EQ(stream->seek(5, SCIOSeekDir::Begin), SC_STATUS_SUCCESS);
+    uint8_t version[4] = {};
+    EXPECT_EQ(SIDImageStageManager::readFileHeader(*stream, version), SC_STATUS_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(version, version + 4), (std::vector<uint8_t>{2, 7, 9, 200}));
+    EXPECT_EQ(stream->tell(), 0);
+}
+
+TEST(SIDImageStageManager, FirstVersionByteOneOrTwoMakesOneMG2Image) {
+    for (uint8_t major : {1, 2}) {
+        SCOPED_TRACE(int(major));
+        auto stream = makeMemStream(head({major, 1, 3, 4}, 16));
+        RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+        ASSERT_EQ(manager->initialize(*stream, SIDMemoryUsageHigh, SIDStreamUsageKeepOpen), SC_STATUS_SUCCESS);
+        ASSERT_EQ(manager->getNumImages(), 1u);
+        ASSERT_EQ(manager->getImageTable().size(), 1u);
+        EXPECT_EQ(manager->getImageTable()[0].kind, SIDImageStageManager::KindMG2);
+        EXPECT_EQ(manager->getImageTable()[0].imageId, 0);
+        EXPECT_EQ(manager->getMemoryUsage(), SIDMemoryUsageHigh);  // an MG2 file keeps it
+        EXPECT_EQ(manager->getStreamUsage(), SIDStreamUsageKeepOpen);
+        uint8_t b[4] = {};
+        manager->getVersion(b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(std::vector<uint8_t>(b, b + 4), (std::vector<uint8_t>{major, 1, 3, 4}));
+
+        SCIImageStage* stage = reinterpret_cast<SCIImageStage*>(1);
+        EXPECT_EQ(manager->createImageStage(1, stage), SC_STATUS_OUT_OF_RANGE);
+        EXPECT_EQ(stage, nullptr);
+    }
+}
