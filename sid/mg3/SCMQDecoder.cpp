@@ -1,0 +1,65 @@
+#include "sid/mg3/SCMQDecoder.h"
+
+#include <array>
+
+// ISO/IEC 15444-1 Table C.2: Qe, next state after MPS, next state after LPS, switch.
+constexpr MQStateEntry kMQStateTable[kMQNumStates] = {
+    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},
+    {0x0521, 5, 29, 0},  {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},
+    {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0}, {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0},
+    {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1}, {0x5401, 16, 14, 0},
+    {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0},
+    {0x1C01, 25, 22, 0}, {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0},
+    {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0}, {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0},
+    {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0}, {0x02A1, 36, 33, 0},
+    {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0},
+    {0x0005, 45, 42, 0}, {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+};
+
+namespace {
+
+// Initial states of the 19 contexts (MPS 0 for all).
+constexpr uint8_t kInitialState[SCMQDecoder::kNumContexts] = {4, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                              0, 0, 0, 0, 0, 0, 0, 3, 46};
+
+}  // namespace
+
+constexpr std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::buildTransitions()
+{
+    std::array<Transition, 2 * kMQNumStates> t{};
+    for (int s = 0; s < kMQNumStates; ++s) {
+        const MQStateEntry& e = kMQStateTable[s];
+        for (int mps = 0; mps < 2; ++mps) {
+            const int lpsMPS = e.switchMPS ? mps ^ 1 : mps;
+            t[2 * s + mps] = {e.qe, uint8_t(mps), uint8_t(2 * e.nextMPS + mps),
+                              uint8_t(2 * e.nextLPS + lpsMPS)};
+        }
+    }
+    return t;
+}
+
+const std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::kTransitions =
+    SCMQDecoder::buildTransitions();
+
+void SCMQDecoder::resetContexts() noexcept
+{
+    for (int i = 0; i < kNumContexts; ++i)
+        m_ctx[i] = uint8_t(2 * kInitialState[i]);
+}
+
+void SCMQDecoder::start(const uint8_t* data, uint32_t length) noexcept
+{
+    m_next = data;
+    m_end = data + length;
+    m_last = 0;
+    m_c = 0;
+    // INITDEC: the first byte, one BYTEIN, then 7 bits more.
+    byteIn();
+    m_c <<= 8;
+    byteIn();
+    m_c <<= 7;
+    m_ct -= 7;
+    m_a = 0x8000;
+}
