@@ -61,14 +61,10 @@ SCIOStreamInf* SIDImageReader::openWorldFile(const SCFileSpec& image, bool useWo
 
 SCStatus SIDImageReader::initialize(const SCFileSpec& file, bool useWorldFile,
                                     SIDMemoryUsage memoryUsage, SIDStreamUsage streamUsage) noexcept {
-    if (m_manager != nullptr) {
-        return SC_STATUS_FAILURE;  // once per reader
+    SCStatus status = createManager();
+    if (status == SC_STATUS_SUCCESS) {
+        status = m_manager->initialize(file, memoryUsage, streamUsage);
     }
-    m_manager = SIDImageStageManager::create();
-    if (m_manager == nullptr) {
-        return SC_STATUS_NO_MEMORY;
-    }
-    SCStatus status = m_manager->initialize(file, memoryUsage, streamUsage);
     if (status != SC_STATUS_SUCCESS) {
         return status;
     }
@@ -78,6 +74,26 @@ SCStatus SIDImageReader::initialize(const SCFileSpec& file, bool useWorldFile,
         (void)closeAndDeleteStream(worldFile);
     }
     return status;
+}
+
+SCStatus SIDImageReader::initialize(SCIOStreamInf& stream, SIDMemoryUsage memoryUsage,
+                                    SIDStreamUsage streamUsage) noexcept {
+    SCStatus status = createManager();
+    if (status == SC_STATUS_SUCCESS) {
+        status = m_manager->initialize(stream, memoryUsage, streamUsage);
+    }
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    return statusBoundary([&] { return setupFromManager(nullptr); });
+}
+
+SCStatus SIDImageReader::createManager() {
+    if (m_manager != nullptr) {
+        return SC_STATUS_FAILURE;  // one file per reader
+    }
+    m_manager = SIDImageStageManager::create();
+    return m_manager != nullptr ? SC_STATUS_SUCCESS : SC_STATUS_NO_MEMORY;
 }
 
 SCStatus SIDImageReader::setupFromManager(SCIOStreamInf* worldFile) {

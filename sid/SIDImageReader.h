@@ -28,6 +28,10 @@ public:
     // released.
     [[nodiscard]] SCStatus initialize(const SCFileSpec& file, bool useWorldFile,
                                       SIDMemoryUsage memoryUsage, SIDStreamUsage streamUsage) noexcept;
+    // The same over a stream that the caller keeps open and that outlives the reader; no
+    // world file.
+    [[nodiscard]] SCStatus initialize(SCIOStreamInf& stream, SIDMemoryUsage memoryUsage,
+                                      SIDStreamUsage streamUsage) noexcept;
 
     // The largest number of levels over the file's images.
     uint8_t getNumLevels() const override { return m_numLevels; }
@@ -47,6 +51,8 @@ protected:
     ~SIDImageReader() override;
 
 private:
+    // Makes the manager (once per reader); 8 for memory, 1 when there is one already.
+    SCStatus createManager();
     SCStatus setupFromManager(SCIOStreamInf* worldFile);
 
     SIDImageStageManager* m_manager = nullptr;
