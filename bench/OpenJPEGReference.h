@@ -123,6 +123,22 @@ inline bool runProgram(std::vector<std::string> args, long* peakKiB = nullptr) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs f in a forked child of this process and gives the child's peak resident memory in KiB
+// (with the pages it shares with this process at the fork, so two children of one parent
+// compare on the same base), or -1 when the child could not run or f answered false.
+template <class F>
+long childPeakKiB(F&& f) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(f() ? 0 : 1);
+    int status = 0;
+    struct rusage usage;
+    std::memset(&usage, 0, sizeof usage);
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
 // Writes planar 8-bit samples (components one after another, rows top to bottom) to a file
 // and encodes it with opj_compress into `out` (".j2k" for a raw codestream, ".jp2" for JP2),
 // with the extra options given (e.g. {"-I", "-r", "20"} for a lossy 9/7 file, {"-t",

@@ -116,6 +116,12 @@ SCStatus JPCReader::setUp(Jpeg2000ReaderSource* source, int index, bool isPersis
     if (codec == nullptr)
         return SC_STATUS_JP2_INTERNAL;
     m_info = codec->getInfo();
+    // The header's codec goes once its description is copied: every decode opens codecs of its
+    // own (J2KBandDecoder), and OpenJPEG keeps coding parameters per tile and component in each
+    // codec, so keeping this one would hold a second copy of them for the reader's life (for a
+    // header of tens of thousands of tiles, hundreds of megabytes).
+    (void)source->closeCodestream(index);
+    m_codestreamOpen = false;
     m_persistent = isPersistent;
 
     const uint32_t n = m_info.getNumComponents();

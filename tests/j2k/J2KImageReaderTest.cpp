@@ -55,6 +55,11 @@ TEST(J2KImageReader, JPXWithTwoCodestreamsShowsTheFirstAndOffersBoth)
     Jpeg2000ReaderManager* manager = j2k.reader->getManager();
     ASSERT_EQ(manager->getNumImages(), 2u);
 
+    // No header codec outlives the set-up: each decode opens its own, and a second one alive
+    // would double OpenJPEG's per-tile coding parameters.
+    EXPECT_EQ(manager->getSource()->getCodestream(0), nullptr);
+    EXPECT_EQ(manager->getSource()->getCodestream(1), nullptr);
+
     // The reader is codestream 0.
     EXPECT_EQ(j2k.reader->getWidth(), 67u);
     EXPECT_EQ(j2k.reader->getHeight(), 45u);
