@@ -73,6 +73,12 @@ public:
     // upper-case letters, else 'w'; "xxx" when the extension has fewer than two characters.
     // 50010 when out is null or no extension text can be had.
     [[nodiscard]] static SCStatus getWorldFileExtension(const SCFileSpec& image, char out[4]);
+    // The world file beside image (its path with the world-file extension in place of the
+    // image's), opened for reading and owned by the caller (closeAndDeleteStream); null when
+    // there is none. Only a regular file counts: a directory, device or FIFO of that name is
+    // none, and is neither waited on nor read. A file that does not open, and a shortage of
+    // memory, also give null: a world file is optional, so its absence is never an error.
+    static SCIOStreamInf* openWorldFile(const SCFileSpec& image) noexcept;
 
     // Writes the coordinate as the IMAGE:: geo tags of the database.
     [[nodiscard]] SCStatus writeMetadata(SCIMetadataDatabase& database) const;

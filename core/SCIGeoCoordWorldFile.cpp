@@ -11,6 +11,7 @@
 #include <new>
 
 #include "io/SCFileSpec.h"
+#include "io/SCFileSystem.h"
 #include "io/SCIOStreamHelpers.h"
 #include "io/SCIOStreamInf.h"
 
@@ -93,4 +94,18 @@ SCStatus SCIGeoCoord::getWorldFileExtension(const SCFileSpec& image, char out[4]
     out[2] = isUpperAscii(first) && isUpperAscii(last) ? 'W' : 'w';
     out[3] = '\0';
     return SC_STATUS_SUCCESS;
+}
+
+SCIOStreamInf* SCIGeoCoord::openWorldFile(const SCFileSpec& image) noexcept {
+    try {
+        char ext[4] = {};
+        if (getWorldFileExtension(image, ext) != SC_STATUS_SUCCESS) return nullptr;
+        SCFileSpec world(image);
+        world.replaceExtension(ext);
+        if (!fileExists(world)) return nullptr;
+        // The file stream opens regular files only, without blocking on a FIFO.
+        return openFileStreamForRead(world);
+    } catch (...) {
+        return nullptr;
+    }
 }

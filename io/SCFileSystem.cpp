@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +22,41 @@ size_t utf16Length(const uint16_t* text) noexcept {
     size_t length = 0;
     while (text[length] != 0) ++length;
     return length;
+}
+
+// A mode that only reads: "r" or "rb", not "r+".
+bool isReadOnlyMode(const char* mode) noexcept {
+    return mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+}
+
+// Opens a regular file for reading. The descriptor is opened without blocking, so a FIFO
+// without a writer (or a device that waits for one) answers at once, and anything but a
+// regular file is closed again unread. O_NOCTTY: a terminal given as the path must not become
+// the process's controlling terminal.
+FILE* openRegularFileForRead(const char* path, const char* mode) noexcept {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    // Regular files ignore O_NONBLOCK; cleared all the same, so the FILE reads like fopen's.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace
@@ -38,6 +74,7 @@ FILE* openFile(const SCFileSpec& spec, const char* mode) noexcept {
         errno = ENOENT;
         return nullptr;
     }
+    if (isReadOnlyMode(mode)) return openRegularFileForRead(path, mode);
     return std::fopen(path, mode);
 }
 

@@ -12,23 +12,11 @@
 
 namespace {
 // The world file beside the image, set up for reading but left closed (whoever reads it opens
-// and closes it), or null when there is none or it does not open: a world file that cannot
-// be opened counts as none, it does not fail the image.
+// and closes it), or null when there is none.
 SCIOStreamInf* findWorldFile(const SCFileSpec& file) {
-    try {
-        char ext[4] = {};
-        if (SCIGeoCoord::getWorldFileExtension(file, ext) != SC_STATUS_SUCCESS) return nullptr;
-        SCFileSpec world(file);
-        world.replaceExtension(ext);
-        if (!fileExists(world)) return nullptr;
-        std::unique_ptr<SCIOFileStream> stream(new SCIOFileStream);
-        if (stream->initialize(world, "rb") != SC_STATUS_SUCCESS || stream->open() != SC_STATUS_SUCCESS)
-            return nullptr;
-        (void)stream->close();
-        return stream.release();
-    } catch (...) {
-        return nullptr;  // no world file is no error
-    }
+    SCIOStreamInf* stream = SCIGeoCoord::openWorldFile(file);
+    if (stream != nullptr) (void)stream->close();
+    return stream;
 }
 }  // namespace
 

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "facade/Extractor.h"
 #include "FacadeTestSupport.h"
+#include "support/TestTimeout.h"
 
 using namespace SarvoCompressedImage;
 
@@ -231,4 +236,51 @@ TEST(ExtractorJP2, ReopeningClosesTheOpenImage) {
     ex.Close();
     EXPECT_TRUE(ex.IsEmpty());
     ex.Close();  // closing twice is harmless
+}
+
+// A path that names a FIFO without a writer, a directory or a device is refused at once, as
+// the image and as the world file beside it; the regular world file of the same name is read.
+TEST(ExtractorJP2, SpecialFilesAreRefusedAtOnceAsImageAndAsWorldFile) {
+    ScopedTestTimeout timeout(20);
+    std::string dir = ::testing::TempDir() + "/special-XXXXXX";
+    ASSERT_NE(::mkdtemp(&dir[0]), nullptr);
+    const std::string fifo = dir + "/fifo.jp2";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir + "/folder.jp2";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+
+    for (const std::string& image : {fifo, folder, std::string("/dev/null")}) {
+        SCOPED_TRACE(image);
+        Extractor ex;
+        EXPECT_EQ(extractorMessageOf([&] { ex.OpenJP2(image); }), "JP2: error reading file [50951]");
+        EXPECT_TRUE(ex.IsEmpty());
+    }
+
+    const std::vector<uint8_t> bytes = readBytes(fixture("rgb.jp2"));
+    const std::string image = dir + "/rgb.jp2";
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 std::streamsize(bytes.size()));
+    const std::string world = dir + "/rgb.j2w";
+    const GeoInfo g = readGeo("rgb");
+    const std::function<void()> makeWorld[] = {
+        [&] { ASSERT_EQ(::mkfifo(world.c_str(), 0600), 0); },
+        [&] { ASSERT_EQ(::mkdir(world.c_str(), 0700), 0); },
+        [&] { ASSERT_EQ(::symlink("/dev/null", world.c_str()), 0); },
+    };
+    for (const auto& make : makeWorld) {
+        make();
+        Extractor ex;
+        ex.OpenJP2(image);
+        EXPECT_DOUBLE_EQ(ex.XRes(), g.gt[1]) << "the position of the image's own boxes";
+        EXPECT_DOUBLE_EQ(ex.XUL(), g.gt[0] + g.gt[1] / 2);
+        ASSERT_EQ(::remove(world.c_str()), 0);
+    }
+
+    std::ofstream(world) << "2\n0\n0\n-2\n1000\n5000\n";
+    Extractor ex;
+    ex.OpenJP2(image);
+    EXPECT_DOUBLE_EQ(ex.XRes(), 2.0);
+    EXPECT_DOUBLE_EQ(ex.XUL(), 1000.0);
+
+    for (const std::string& path : {world, image, fifo, folder, dir}) ::remove(path.c_str());
 }

@@ -4,10 +4,12 @@
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamHelpers.h"
 #include "support/ByteWriter.h"
+#include "support/TestTimeout.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -160,12 +162,13 @@ TEST_F(SCIOFileStreamTest, LastErrorIsTheSystemErrorOfTheLastTransfer) {
     EXPECT_EQ(s->getLastError(), 0u);
     EXPECT_EQ(closeAndDeleteStream(s), 0u);
 
-    SCIOStreamInf* dir = openFileStreamForRead(SCFileSpec(m_dir.c_str()));
-    ASSERT_NE(dir, nullptr) << "glibc opens directories for reading";
-    EXPECT_EQ(dir->read(&byte, 1), 0u);
-    EXPECT_FALSE(dir->isEOF());
-    EXPECT_EQ(dir->getLastError(), SCStatus(EISDIR));
-    EXPECT_EQ(closeAndDeleteStream(dir), 0u);
+    // A read from a stream opened only for writing fails in the system, not at end of file.
+    SCIOStreamInf* sink = openFileStream(SCFileSpec(path("wo.bin").c_str()), "wb");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->read(&byte, 1), 0u);
+    EXPECT_FALSE(sink->isEOF());
+    EXPECT_EQ(sink->getLastError(), SCStatus(EBADF));
+    EXPECT_EQ(closeAndDeleteStream(sink), 0u);
 
     EXPECT_EQ(openFileStreamForRead(SCFileSpec(path("none").c_str())), nullptr);
     EXPECT_EQ(openFileStream(SCFileSpec(p.c_str()), nullptr), nullptr);
@@ -231,4 +234,54 @@ TEST_F(SCIOFileStreamTest, CopyStreamBetweenFileAndMemory) {
     ASSERT_EQ(back->read(got.data(), 100000), 100000u);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 1000));
     EXPECT_EQ(closeAndDeleteStream(back), 0u);
+}
+
+// Reading streams open regular files only, and at once: a FIFO without a writer, a directory,
+// a character device and a link to one are refused like a file that does not open, and none
+// of them is read. Writing streams open what fopen opens.
+TEST_F(SCIOFileStreamTest, ReadingStreamsOpenOnlyRegularFilesAndNeverWait) {
+    ScopedTestTimeout timeout(10);
+    const std::string fifo = path("pipe.jp2");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string dir = path("folder.jp2");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string toNull = path("null.j2w");
+    ASSERT_EQ(symlink("/dev/null", toNull.c_str()), 0);
+
+    for (const std::string& special : {fifo, dir, std::string("/dev/null"), toNull}) {
+        for (const char* mode : {"rb", "r"}) {
+            SCOPED_TRACE(testing::Message() << special << " " << mode);
+            SCIOFileStream stream;
+            ASSERT_EQ(stream.initialize(special.c_str(), mode), 0u);
+            EXPECT_EQ(stream.open(), SC_STATUS_FAILURE);
+            EXPECT_FALSE(stream.isOpen());
+        }
+        EXPECT_EQ(openFileStreamForRead(SCFileSpec(special.c_str())), nullptr);
+    }
+
+    // With a writer on the FIFO, what it wrote is still there after the refused open.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "abc", 3), 3);
+    EXPECT_EQ(openFileStreamForRead(SCFileSpec(fifo.c_str())), nullptr);
+    char back[4] = {};
+    EXPECT_EQ(::read(writer, back, sizeof back), 3);
+    EXPECT_STREQ(back, "abc");
+    ::close(writer);
+
+    // A link to a regular file opens that file.
+    const std::string real = makeFile("real.jp2", pattern(10));
+    const std::string toReal = path("link.jp2");
+    ASSERT_EQ(symlink(real.c_str(), toReal.c_str()), 0);
+    SCIOStreamInf* linked = openFileStreamForRead(SCFileSpec(toReal.c_str()));
+    ASSERT_NE(linked, nullptr);
+    uint8_t bytes[16];
+    EXPECT_EQ(linked->read(bytes, sizeof bytes), 10u);
+    EXPECT_EQ(bytes[9], pattern(10)[9]);
+    EXPECT_EQ(closeAndDeleteStream(linked), 0u);
+
+    SCIOStreamInf* sink = openFileStream(SCFileSpec("/dev/null"), "wb");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->write(bytes, 4), 4u);
+    EXPECT_EQ(closeAndDeleteStream(sink), 0u);
 }
