@@ -1,4 +1,5 @@
 #include "core/SCMutex.h"
+#include "support/TestTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,29 @@ TEST(SCMutex, SerialisesThreads) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(counter, 8 * 20000);
+}
+
+// A thread that ends while it holds the mutex (twice over) does not leave it locked for ever:
+// the next lock returns 0 at once and holds it once, and after one unlock other threads take
+// it as before.
+TEST(SCMutex, LockAfterTheOwnerThreadEndedTakesItOver) {
+    ScopedTestTimeout timeout(10);
+    SCMutex mutex;
+    std::thread([&] {
+        EXPECT_EQ(mutex.lock(), SC_STATUS_SUCCESS);
+        EXPECT_EQ(mutex.lock(), SC_STATUS_SUCCESS);
+    }).join();
+
+    EXPECT_EQ(mutex.lock(), SC_STATUS_SUCCESS);
+    EXPECT_EQ(mutex.unlock(), SC_STATUS_SUCCESS);
+    EXPECT_EQ(mutex.unlock(), SC_STATUS_MUTEX_UNLOCK_ERROR) << "held once, not twice";
+
+    SCStatus later = SC_STATUS_FAILURE;
+    std::thread([&] {
+        later = mutex.lock();
+        if (later == SC_STATUS_SUCCESS) EXPECT_EQ(mutex.unlock(), SC_STATUS_SUCCESS);
+    }).join();
+    EXPECT_EQ(later, SC_STATUS_SUCCESS);
 }
 
 }  // namespace
