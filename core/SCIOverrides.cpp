@@ -39,17 +39,16 @@ SCStatus SCIOverrideMetadataData::setMetadata(const SCIMetadataDatabase* db)
 {
     if (db != nullptr && db == m_metadata)
         return SC_STATUS_SUCCESS;
-    SCStatus status = SC_STATUS_SUCCESS;
-    const SCStatus made = guardedCopy([&] {
-        // Filled through addAll rather than the copy constructor, which does not report a
-        // record that could not be copied.
-        auto copy = std::make_unique<SCIMetadataDatabase>();
-        if (db != nullptr)
-            status = copy->addAll(*db);
-        if (status == SC_STATUS_SUCCESS)
-            replaceOwned(m_metadata, std::move(copy));
+    return guardedCopy([&] {
+        if (m_metadata == nullptr)
+            m_metadata = db != nullptr ? new SCIMetadataDatabase(*db) : new SCIMetadataDatabase;
+        else if (db == nullptr)
+            m_metadata->removeAll();
+        else
+            // The held object stays, so references to it stay valid; the assignment copies
+            // first and swaps after, so a failed copy leaves the old records.
+            *m_metadata = *db;
     });
-    return made != SC_STATUS_SUCCESS ? made : status;
 }
 
 // --- lookup table -----------------------------------------------------------------------------

@@ -37,9 +37,11 @@ public:
     SCIOverrideMetadataData(const SCIOverrideMetadataData&) = delete;
     SCIOverrideMetadataData& operator=(const SCIOverrideMetadataData&) = delete;
 
-    // Makes the held database a copy of db (an empty one for null); 8 when the copy cannot be
-    // made (the old database stays). Passing the held database itself changes nothing. The
-    // reference getMetadata() returned before stays valid only until a successful call.
+    // Makes the held database's records copies of db's (none for null); 8 when the copy cannot
+    // be made, and then the old records stay. The first call creates the database; later ones
+    // fill the same object, so a reference that getMetadata() returned stays valid and sees
+    // the new records (pointers to the old records do not). Passing the held database itself
+    // changes nothing.
     [[nodiscard]] SCStatus setMetadata(const SCIMetadataDatabase* db);
 
     // The held database, or null before the first setMetadata.

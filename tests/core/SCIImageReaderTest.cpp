@@ -233,8 +233,19 @@ TEST(SCIImageReader, SetMetadataCopiesAndItsOwnDatabaseIsKept)
     ASSERT_EQ(reader->setMetadata(&reader->getMetadata()), 0u);
     EXPECT_TRUE(reader->getMetadata().hasByTagNumber(SCI_METADATA_TAG_IMAGE_INPUT_NAME));
 
+    // A reference taken earlier is the same database, now holding the new records only.
+    const SCIMetadataDatabase& held = reader->getMetadata();
+    SCIMetadataDatabase other;
+    ASSERT_EQ(SCIMetadataWriteAccessor(other).setInputFileSize(9.0), 0u);
+    ASSERT_EQ(reader->setMetadata(&other), 0u);
+    EXPECT_EQ(&held, &reader->getMetadata());
+    EXPECT_EQ(held.getCount(), 1u);
+    EXPECT_TRUE(held.hasByTagNumber(SCI_METADATA_TAG_IMAGE_INPUT_FILE_SIZE));
+    EXPECT_FALSE(held.hasByTagNumber(SCI_METADATA_TAG_IMAGE_INPUT_NAME));
+
     ASSERT_EQ(reader->setMetadata(nullptr), 0u);
-    EXPECT_EQ(reader->getMetadata().getCount(), 0u);
+    EXPECT_EQ(&held, &reader->getMetadata());
+    EXPECT_EQ(held.getCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
