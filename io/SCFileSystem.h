@@ -24,8 +24,8 @@ bool fileExists(const SCFileSpec& spec) noexcept;
 // fopen(path, mode): the caller closes the FILE* with fclose. Null for a null mode (the file
 // system is not touched), an absent path form, or when the file cannot be opened. A mode that
 // only reads ("r", "rb") opens regular files only, and never blocks: a directory, device, FIFO
-// or socket (also behind a symbolic link) gives null at once and is not read. Modes that
-// write open as fopen does.
+// or socket (also behind a symbolic link) gives null at once and is not read (errno EISDIR for
+// a directory, EINVAL for the others). Modes that write open as fopen does.
 FILE* openFile(const SCFileSpec& spec, const char* mode) noexcept;
 // 0 after filling out, else the system error number (errno; ENOENT, 2, for a missing name or
 // an absent path form). out is unspecified on failure.

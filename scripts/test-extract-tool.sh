@@ -44,6 +44,13 @@ expect_failure() {  # expect_failure FILE TEXT: the tool fails on FILE with TEXT
   case "$msg" in *"$2"*) ;; *) echo "unexpected message for $1: $msg"; exit 1;; esac
 }
 expect_failure "$work/missing.jp2" "cannot read: No such file or directory"
+# Special files are refused at once, never waited on (the time limit turns a hang into a failure).
+mkfifo "$work/fifo.jp2"
+for special in "$work/fifo.jp2" /dev/null; do
+  if msg=$(timeout 10 "$tool" "$special" --info 2>&1); then echo "$special must fail"; exit 1; fi
+  case "$msg" in *"cannot read: not a regular file"*) ;; *) echo "unexpected message for $special: $msg"; exit 1;; esac
+done
+expect_failure "$work" "cannot read: Is a directory"
 printf 'not an image at all' > "$work/text.jp2"
 expect_failure "$work/text.jp2" "neither a SID nor a JPEG 2000 file"
 # The first bytes choose the reader, not the extension.

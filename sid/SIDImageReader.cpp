@@ -6,7 +6,6 @@
 #include "core/SCStatusBoundary.h"
 #include "filters/SCIMosaicFilter.h"
 #include "io/SCFileSpec.h"
-#include "io/SCFileSystem.h"
 #include "io/SCIOStreamHelpers.h"
 #include "io/SCIOStreamInf.h"
 #include "sid/SIDImageStageManager.h"
@@ -43,20 +42,7 @@ void SIDImageReader::getVersion(uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& 
 }
 
 SCIOStreamInf* SIDImageReader::openWorldFile(const SCFileSpec& image, bool useWorldFile) {
-    if (!useWorldFile) {
-        return nullptr;
-    }
-    try {
-        char ext[4] = {};
-        if (SCIGeoCoord::getWorldFileExtension(image, ext) != SC_STATUS_SUCCESS) {
-            return nullptr;
-        }
-        SCFileSpec world(image);
-        world.replaceExtension(ext);
-        return fileExists(world) ? openFileStreamForRead(world) : nullptr;
-    } catch (...) {
-        return nullptr;  // a world file that cannot be found is no error
-    }
+    return useWorldFile ? SCIGeoCoord::openWorldFile(image) : nullptr;
 }
 
 SCStatus SIDImageReader::initialize(const SCFileSpec& file, bool useWorldFile,

@@ -39,7 +39,8 @@ public:
     void getVersion(uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& b3) const override;
 
     // The image's world file opened for reading (the caller closes and deletes it), or null
-    // when useWorldFile is false, the image has no usable extension or no such file opens.
+    // when useWorldFile is false, the image has no usable extension or no such regular file
+    // opens (a FIFO or device of that name is none).
     static SCIOStreamInf* openWorldFile(const SCFileSpec& image, bool useWorldFile);
 
     // The mosaic of a several-image file, else null; the manager (null before initialize).

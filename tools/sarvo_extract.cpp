@@ -9,6 +9,8 @@
 #include <string>
 
 #include "facade/Extractor.h"
+#include "io/SCFileSpec.h"
+#include "io/SCFileSystem.h"
 
 using namespace SarvoCompressedImage;
 
@@ -51,9 +53,11 @@ ImageFormat detectFormat(const unsigned char* head, size_t size) {
     return ImageFormat::Unknown;
 }
 
-// Reads up to 12 bytes of the file's head; false (with errno) when it cannot be opened.
+// Reads up to 12 bytes of the file's head; false (with errno) when it cannot be opened. Opened
+// as the library opens images: regular files only, so that a FIFO or a device given as the
+// image is refused at once instead of blocking the program.
 bool readHead(const char* path, unsigned char head[12], size_t& size) {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = openFile(SCFileSpec(path), "rb");
     if (f == nullptr) {
         return false;
     }
@@ -179,7 +183,9 @@ int main(int argc, char** argv) {
     unsigned char head[12] = {};
     size_t headSize = 0;
     if (!readHead(image, head, headSize)) {
-        std::fprintf(stderr, "sarvo_extract: %s: cannot read: %s\n", image, std::strerror(errno));
+        const int error = errno;
+        std::fprintf(stderr, "sarvo_extract: %s: cannot read: %s\n", image,
+                     error == EINVAL ? "not a regular file" : std::strerror(error));
         return 1;
     }
     const ImageFormat format = detectFormat(head, headSize);
