@@ -28,5 +28,11 @@ uint32_t InstrumentedStream::write(const uint8_t* buffer, uint32_t count) {
 }
 
 SCStatus InstrumentedStream::seek(int64_t offset, SCIOSeekDir direction) {
+    ++seeks;
+    if (m_failSeeks) return SC_STATUS_FAILURE;
     return m_inner->seek(offset, direction);
+}
+
+int64_t InstrumentedStream::tell() {
+    return m_failTells ? -1 : m_inner->tell();
 }

@@ -18,7 +18,7 @@ public:
     uint32_t read(uint8_t* buffer, uint32_t count) override;
     uint32_t write(const uint8_t* buffer, uint32_t count) override;
     [[nodiscard]] SCStatus seek(int64_t offset, SCIOSeekDir direction) override;
-    int64_t tell() override { return m_inner->tell(); }
+    int64_t tell() override;
     SCIOStreamInf* duplicate() override { return nullptr; }
     SCStatus getLastError() const override { return m_failReads ? 5 : m_inner->getLastError(); }
     const char* getID() const override { return "instrumented"; }
@@ -30,10 +30,14 @@ public:
     uint32_t closes = 0;
     // A read while the inner stream is closed (a reader must never do that).
     uint32_t readsWhileClosed = 0;
+    uint32_t seeks = 0;
 
     // Failure switches: open() fails with 1; read() returns 0 (not at the end, last error 5).
     bool m_failOpens = false;
     bool m_failReads = false;
+    // seek() fails with 1; tell() returns -1.
+    bool m_failSeeks = false;
+    bool m_failTells = false;
 
 private:
     SCIOStreamInf* m_inner;
