@@ -1,0 +1,163 @@
+#include "sid/mg3/MG3MSPTable.h"
+
+#include <algorithm>
+#include <new>
+
+#include "sid/mg3/MG3ImageInfo.h"
+#include "sid/mg3/MG3PlaneReader.h"
+#include "sid/mg3/MG3Status.h"
+
+MG3MSPTable::~MG3MSPTable() = default;
+
+bool MG3MSPTable::notAfter(uint16_t band, uint8_t plane, const MG3PlaneDesc& request)
+{
+    return band < request.band || (band == request.band && request.plane >= plane);
+}
+
+MG3FullMSPTable::MG3FullMSPTable(const MG3ImageInfo* info, uint8_t numSubbands, const uint32_t* subblockCounts,
+                                 uint16_t numBands, uint8_t planesPerBand)
+    : MG3MSPTable(info), m_numSubbands(numSubbands), m_subblockCounts(subblockCounts), m_numBands(numBands),
+      m_planesPerBand(planesPerBand)
+{
+}
+
+MG3FullMSPTable::~MG3FullMSPTable() = default;
+
+SCStatus MG3FullMSPTable::insert(const MG3PlaneDesc& desc, const MG3PlanePosition& position)
+{
+    if (desc.subband >= m_numSubbands || desc.subblock >= m_subblockCounts[desc.subband])
+        return MG3_STATUS_BAD_ARGUMENT;
+    try {
+        if (m_subbands.empty())
+            m_subbands.resize(m_numSubbands);
+        std::vector<Entry>& entries = m_subbands[desc.subband];
+        const Entry entry{position.dataPosition, position.headerPosition, desc.subblock, desc.band, desc.plane};
+        if (entries.empty() || entries.back().subblock < desc.subblock) {
+            entries.push_back(entry);
+        } else {
+            auto at = std::lower_bound(entries.begin(), entries.end(), desc.subblock,
+                                       [](const Entry& e, uint32_t n) { return e.subblock < n; });
+            if (at != entries.end() && at->subblock == desc.subblock)
+                return SC_STATUS_SUCCESS; // the first insert wins
+            entries.insert(at, entry);
+        }
+    } catch (const std::bad_alloc&) {
+        return MG3_STATUS_OUT_OF_MEMORY;
+    }
+    ++m_entryCount;
+    return SC_STATUS_SUCCESS;
+}
+
+const MG3FullMSPTable::Entry* MG3FullMSPTable::find(uint8_t subband, uint32_t subblock) const
+{
+    if (subband >= m_subbands.size())
+        return nullptr;
+    const std::vector<Entry>& entries = m_subbands[subband];
+    auto at = std::lower_bound(entries.begin(), entries.end(), subblock,
+                               [](const Entry& e, uint32_t n) { return e.subblock < n; });
+    return at != entries.end() && at->subblock == subblock ? &*at : nullptr;
+}
+
+SCStatus MG3FullMSPTable::lookup(const MG3PlaneDesc& request, MG3PlaneReader&, bool& found, MG3PlaneDesc& start,
+                                 uint64_t& dataPosition, uint64_t& headerPosition)
+{
+    found = false;
+    const Entry* entry = find(request.subband, request.subblock);
+    if (entry == nullptr || !notAfter(entry->band, entry->plane, request))
+        return SC_STATUS_SUCCESS;
+    found = true;
+    start = MG3PlaneDesc(request.subblock, entry->band, request.subband, entry->plane);
+    dataPosition = entry->dataPosition;
+    headerPosition = entry->headerPosition;
+    return SC_STATUS_SUCCESS;
+}
+
+MG3PartialMSPTable::MG3PartialMSPTable(const MG3ImageInfo* info)
+    : MG3MSPTable(info), m_root(new std::unique_ptr<Level>[info->getNumSubbands()]),
+      m_numSubbands(info->getNumSubbands())
+{
+}
+
+MG3PartialMSPTable::~MG3PartialMSPTable() = default;
+
+SCStatus MG3PartialMSPTable::insert(const MG3PlaneDesc& desc, const MG3PlanePosition& position)
+{
+    uint32_t row = 0, column = 0;
+    if (desc.subband >= m_numSubbands || !m_info->getSubblockRowCol(desc.subband, desc.subblock, row, column))
+        return MG3_STATUS_BAD_ARGUMENT;
+    const MG3SubbandInfo& subband = m_info->getSubband(desc.subband);
+    std::unique_ptr<Level>& level = m_root[desc.subband];
+    if (!level) {
+        level.reset(new (std::nothrow) Level{desc.subband, subband.rows, nullptr});
+        if (level)
+            level->pages.reset(new (std::nothrow) std::unique_ptr<Page>[subband.rows]);
+        if (!level || !level->pages) {
+            level.reset();
+            return MG3_STATUS_OUT_OF_MEMORY;
+        }
+    }
+    std::unique_ptr<Page>& page = level->pages[row];
+    if (!page) {
+        const size_t bitmapBytes = (size_t(subband.columns) + 7) / 8;
+        std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[bitmapBytes]());
+        if (!bits)
+            return MG3_STATUS_OUT_OF_MEMORY;
+        page.reset(new (std::nothrow) Page{position.dataPosition, position.headerPosition, uint16_t(column),
+                                           desc.band, desc.plane, std::move(bits)});
+        if (!page)
+            return MG3_STATUS_OUT_OF_MEMORY;
+    }
+    page->bits[column / 8] = uint8_t(page->bits[column / 8] | (1u << (column % 8)));
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus MG3PartialMSPTable::lookup(const MG3PlaneDesc& request, MG3PlaneReader& reader, bool& found,
+                                    MG3PlaneDesc& start, uint64_t& dataPosition, uint64_t& headerPosition)
+{
+    found = false;
+    MG3PartialLastHit* last = reader.getLastHit();
+    if (last == nullptr)
+        return MG3_STATUS_OUT_OF_MEMORY;
+    uint32_t row = 0, column = 0;
+    if (request.subband >= m_numSubbands || !m_root[request.subband] ||
+        !m_info->getSubblockRowCol(request.subband, request.subblock, row, column))
+        return SC_STATUS_SUCCESS;
+    const Page* page = m_root[request.subband]->pages[row].get();
+    if (page == nullptr || (page->bits[column / 8] & (1u << (column % 8))) == 0)
+        return SC_STATUS_SUCCESS;
+
+    const uint32_t columns = m_info->getSubband(request.subband).columns;
+    start = MG3PlaneDesc(row * columns + page->column, page->band, request.subband, page->plane);
+    dataPosition = page->dataPosition;
+    headerPosition = page->headerPosition;
+    if (last->valid && last->subband == request.subband && last->row == row && last->column <= column) {
+        start = MG3PlaneDesc(last->subblock, last->band, last->subband, last->plane);
+        dataPosition = last->dataPosition;
+        headerPosition = last->headerPosition;
+    }
+    if (start.subblock == request.subblock) {
+        found = notAfter(start.band, start.plane, request);
+        return SC_STATUS_SUCCESS;
+    }
+
+    MG3PlaneDesc result;
+    uint64_t resultHeader = 0, resultData = 0;
+    const SCStatus status =
+        reader.findSubblockStart(start, headerPosition, dataPosition, request.subblock, result, resultHeader, resultData);
+    if (status != SC_STATUS_SUCCESS)
+        return status;
+    if (resultHeader == 0 && resultData == 0)
+        return SC_STATUS_SUCCESS;
+
+    uint32_t resultRow = 0, resultColumn = 0;
+    (void)m_info->getSubblockRowCol(result.subband, result.subblock, resultRow, resultColumn);
+    *last = MG3PartialLastHit{true,      result.subband, result.subblock, result.band, result.plane,
+                              resultRow, resultColumn,   resultHeader,    resultData};
+    if (result.subblock == request.subblock && notAfter(result.band, result.plane, request)) {
+        found = true;
+        start = result;
+        dataPosition = resultData;
+        headerPosition = resultHeader;
+    }
+    return SC_STATUS_SUCCESS;
+}

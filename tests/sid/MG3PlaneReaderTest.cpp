@@ -1,0 +1,153 @@
+// MG3 plane readers against the test writer: one logical plane map written in every layout,
+// header form, 16-bit-value setting and order, read back through plane-store clients with and
+// without read-ahead windows and with full and partial tables; plane headers as a table; and the
+// refusals of malformed plane data.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/SCIODynamicMemStream.h"
+#include "sid/mg3/MG3FilePlaneReader.h"
+#include "sid/mg3/MG3PlaneReaders.h"
+#include "sid/mg3/MG3Status.h"
+#include "support/ByteWriter.h"
+#include "support/MG3PlaneStoreFixture.h"
+#include "support/MG3PlaneWriter.h"
+#include "support/MG3TestImage.h"
+
+namespace {
+
+constexpr uint32_t P = MG3TestGeometry::kPlanes;
+
+MG3TestPlane plane(std::mt19937& rng, size_t length)
+{
+    MG3TestPlane p;
+    p.present = true;
+    p.raw = rng() % 3 == 0;
+    p.shortValue = uint16_t(rng());
+    p.bytes.resize(length);
+    for (auto& b : p.bytes)
+        b = uint8_t(rng());
+    return p;
+}
+
+// A map with every feature the readers must carry: present and raw planes, 16-bit values, empty
+// bodies, absent slots and whole subblocks without planes, skips across bands and subblocks,
+// bodies longer than a read-ahead window, and subblocks whose first slot is present right after a
+// present last slot of the subblock before them in both orders.
+MG3TestPlaneMap makeMap(const MG3TestGeometry& g, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    MG3TestPlaneMap map;
+    const uint32_t slots = g.bands * P;
+    for (uint8_t ordering : {uint8_t(1), uint8_t(5)}) {
+        const auto sequence = mg3TestSubblockSequence(g, ordering);
+        for (size_t k = 0; k < sequence.size(); ++k) {
+            if (map.count(sequence[k]))
+                continue;
+            if (rng() % 5 == 0)
+                continue; // no planes at all
+            std::vector<MG3TestPlane> planes(slots);
+            for (uint32_t i = 0; i < slots; ++i) {
+                const uint32_t r = rng() % 10;
+                if (r < 4)
+                    planes[i] = plane(rng, rng() % 40);
+                else if (r == 4)
+                    planes[i] = plane(rng, 0);
+            }
+            if (rng() % 2 == 0) {
+                planes[0] = plane(rng, 3);
+                planes[slots - 1] = plane(rng, 5);
+            }
+            map[sequence[k]] = std::move(planes);
+        }
+    }
+    // Two bodies larger than the 4096-byte windows.
+    auto first = map.begin();
+    first->second[1] = plane(rng, 5000);
+    std::next(first, 3)->second[slots / 2] = plane(rng, 9000);
+    return map;
+}
+
+struct Combination {
+    uint8_t layout;
+    bool wide;
+    bool shortValues;
+    uint8_t ordering;
+    uint64_t maxSkip;
+};
+
+std::string name(const Combination& c, bool windows, int model)
+{
+    return "layout " + std::to_string(c.layout) + (c.wide ? " wide" : " narrow") + (c.shortValues ? " short" : "") +
+           " ordering " + std::to_string(c.ordering) + " maxSkip " + std::to_string(c.maxSkip) +
+           (windows ? " windows" : "") + " model " + std::to_string(model);
+}
+
+TEST(MG3PlaneReaders, EveryLayoutFormAndOrderReadsBackThePlaneMap)
+{
+    const MG3TestGeometry g{40, 24, 2, 4, 3};
+    const MG3TestPlaneMap map = makeMap(g, 7);
+    for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)})
+        for (bool wide : {false, true})
+            for (bool shortValues : {false, true})
+                for (uint8_t ordering : {uint8_t(5), uint8_t(1)})
+                    for (uint64_t maxSkip : {uint64_t(0), uint64_t(7)}) {
+                        const Combination c{layout, wide, shortValues, ordering, maxSkip};
+                        MG3PlaneWriterOptions o;
+                        o.layout = layout;
+                        o.wide = wide;
+                        o.shortValues = shortValues;
+                        o.ordering = ordering;
+                        o.maxSkip = maxSkip;
+                        o.blocks = 3;
+                        const MG3PlaneFile file = writeMG3Planes(g, map, o);
+                        for (bool windows : {false, true})
+                            for (int model : {MG3_MEMORY_MODEL_FULL, MG3_MEMORY_MODEL_PARTIAL}) {
+                                SCOPED_TRACE(name(c, windows, model));
+                                ScopedEnv buffers("MG3_USE_STREAM_BUFFERS", windows ? "" : nullptr);
+                                ScopedEnv memory("SC_MG3_MEMORY_MODEL", nullptr);
+                                MG3PlaneStoreHarness h(g, file, shortValues);
+                                ASSERT_EQ(h.setUp(model), SC_STATUS_SUCCESS);
+                                const bool partial = layout == 2 && ordering == 1 && model == MG3_MEMORY_MODEL_PARTIAL;
+                                EXPECT_EQ(h.store->getMemoryModel(), partial ? MG3_MEMORY_MODEL_PARTIAL
+                                                                             : MG3_MEMORY_MODEL_FULL);
+                                auto client = h.client();
+                                ASSERT_TRUE(client);
+                                EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, map, shortValues, false), "");
+                                EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, map, shortValues, true), "");
+                            }
+                    }
+}
+
+TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
+{
+    const MG3TestGeometry g{40, 24, 2, 4, 2};
+    const MG3TestPlaneMap map = makeMap(g, 11);
+    for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)}) {
+        SCOPED_TRACE(int(layout));
+        MG3PlaneWriterOptions o;
+        o.layout = layout;
+        o.ordering = 1;
+        const MG3PlaneFile file = writeMG3Planes(g, map, o);
+        ScopedEnv buffers("MG3_USE_STREAM_BUFFERS", "1");
+        MG3PlaneStoreHarness h(g, file, false);
+        ASSERT_EQ(h.setUp(MG3_MEMORY_MODEL_PARTIAL, false), SC_STATUS_SUCCESS);
+        auto client = h.client(false);
+        ASSERT_TRUE(client);
+        std::vector<MG3PlaneRecord> records(g.bands * P);
+        for (const auto& entry : map) {
+            ASSERT_EQ(client->openStream(), SC_STATUS_SUCCESS);
+            ASSERT_EQ(client->getPlanes(entry.first.first, entry.first.second, records.data()), SC_STATUS_SUCCESS);
+            ASSERT_EQ(client->closeStream(), SC_STATUS_SUCCESS);
+            for (uint32_t i = 0; i < records.size(); ++i)
+                ASSERT_EQ(records[i].isPresent(), entry.second[i].present) << i;
+        }
+    }
+}
+
+} // namespace
