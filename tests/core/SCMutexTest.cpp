@@ -90,7 +90,9 @@ TEST(SCMutex, LockAfterTheOwnerThreadEndedTakesItOver) {
     SCStatus later = SC_STATUS_FAILURE;
     std::thread([&] {
         later = mutex.lock();
-        if (later == SC_STATUS_SUCCESS) EXPECT_EQ(mutex.unlock(), SC_STATUS_SUCCESS);
+        if (later == SC_STATUS_SUCCESS) {
+            EXPECT_EQ(mutex.unlock(), SC_STATUS_SUCCESS);
+        }
     }).join();
     EXPECT_EQ(later, SC_STATUS_SUCCESS);
 }
