@@ -1,0 +1,62 @@
+#pragma once
+// The front of the MG3 wavelet decoder: it asks the pipe for the rows of an output rectangle at
+// a decode level, clamps every sample to the image's sample range (within the output type's own
+// range) and writes the rows band-interleaved as 8- or 16-bit samples. Rows are handed out in
+// order, one strip after the other, from one reused buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/SCIRect.h"
+#include "core/SCUtilException.h"
+
+class DecodeBase;
+class Pipe;
+
+class PipelinedWaveletDecoder {
+public:
+    // The decoder for the output rectangle rect of an image of width x height at decode level
+    // decodeLevel, with `levels` levels to synthesise, over base (not owned). Null when rect does
+    // not lie inside the image, the band count is 0, a multi-level pipe would be 2 or fewer
+    // columns or rows wide, or memory is short.
+    static PipelinedWaveletDecoder* create(const SCIRect& rect, uint8_t levels, uint32_t height, uint32_t width,
+                                           uint16_t bands, int8_t decodeLevel, DecodeBase* base);
+    virtual ~PipelinedWaveletDecoder();
+    PipelinedWaveletDecoder(const PipelinedWaveletDecoder&) = delete;
+    PipelinedWaveletDecoder& operator=(const PipelinedWaveletDecoder&) = delete;
+
+    // The clamp range and the output's SID data-type code (5 and 6 8-bit, 7 and 8 16-bit).
+    void setSampleRange(int32_t minimum, int32_t maximum, int32_t dataType);
+    void setStripHeight(int32_t height) { m_stripHeight = height > 0 ? height : 1; }
+    // 0, or 2012 when the row buffers cannot be allocated.
+    [[nodiscard]] SCStatus allocateRowBuffers();
+    // Prepares the first rows. 2014 for a data type without a writer, 2012 when memory is short.
+    [[nodiscard]] SCStatus begin();
+    // Rows rows.y0..rows.y1 (columns of the output rectangle; rows follow the last ones handed
+    // out, top to bottom) band-interleaved at *out, (rows x width x bands) samples. 2009 for rows
+    // outside the rectangle or out of order; the pipe's and subblock decoding's statuses.
+    [[nodiscard]] SCStatus getRows(const SCIRect& rows, uint8_t** out);
+    // Frees the pipe and the buffers. Returns 0.
+    SCStatus release();
+
+    const SCIRect& getOutputRect() const { return m_rect; }
+
+private:
+    PipelinedWaveletDecoder() = default;
+
+    DecodeBase* m_base = nullptr;
+    int32_t m_minimum = 0, m_maximum = 255, m_stripHeight = 16, m_dataType = 5;
+    SCIRect m_rect;
+    uint8_t m_levels = 0;
+    uint32_t m_width = 0, m_height = 0;
+    int8_t m_decodeLevel = 0;
+    int32_t m_numLevels = 0;
+    uint16_t m_bands = 0;
+    std::unique_ptr<Pipe> m_pipe;
+    std::vector<int32_t> m_rowData;
+    std::vector<int32_t*> m_rowBuffers;
+    std::vector<uint8_t> m_output;
+    int32_t m_nextRow = 0;
+};
