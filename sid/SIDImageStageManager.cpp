@@ -11,10 +11,10 @@
 #include "io/SCIOStreamHelpers.h"
 #include "io/SCIOStreamInf.h"
 #include "sid/SIDStatus.h"
+#include "sid/mg2/MG2ImageReader.h"
 
 namespace {
-// MG2 and MG3 decoding are not part of this build yet: their readers report these statuses.
-constexpr SCStatus SID_STATUS_MG2_INIT = 50608;  // "mg2let init error"
+// MG3 decoding is not part of this build yet: its reader reports this status.
 constexpr SCStatus SID_STATUS_MG3_INIT = 50609;  // "mg3let init error"
 }  // namespace
 
@@ -159,7 +159,19 @@ SCStatus SIDImageStageManager::createImageStage(uint32_t index, SCIImageStage*& 
 
 SCStatus SIDImageStageManager::createMG2Reader(int32_t, SCIImageStage*& stage) {
     stage = nullptr;
-    return SID_STATUS_MG2_INIT;
+    // The file is the MG2 image; the reader reads it through the manager's stream, which it
+    // does not own.
+    MG2ImageReader* reader = MG2ImageReader::create();
+    if (reader == nullptr) {
+        return SC_STATUS_NO_MEMORY;
+    }
+    const SCStatus status = reader->initialize(m_stream, nullptr, m_memoryUsage, m_streamUsage);
+    if (status != SC_STATUS_SUCCESS) {
+        reader->release();
+        return status;
+    }
+    stage = reader;
+    return SC_STATUS_SUCCESS;
 }
 
 SCStatus SIDImageStageManager::createMG3Reader(int32_t, SCIImageStage*& stage) {

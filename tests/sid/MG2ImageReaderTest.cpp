@@ -9,9 +9,11 @@
 #include "core/SCIPixel.h"
 #include "core/SCIScene.h"
 #include "metadata/SCIMetadataDatabase.h"
+#include "sid/SIDImageStageManager.h"
 #include "sid/mg2/MG2FileHeader.h"
 #include "sid/mg2/MG2Status.h"
 #include "support/ClassicalMetadataWriter.h"
+#include "support/PatternStage.h"
 #include "MG2TestUtil.h"
 
 namespace {
@@ -41,6 +43,29 @@ TEST(MG2Header, VersionCheck)
             opened.reader->getVersion(b[0], b[1], b[2], b[3]);
             EXPECT_EQ(std::vector<uint8_t>(b, b + 4), (std::vector<uint8_t>{c.major, c.minor, 7, 0}));
         }
+    }
+}
+
+TEST(MG2Reader, StageManagerMakesTheReaderOfAnMG2File)
+{
+    struct Case {
+        uint8_t major, minor;
+        SCStatus status;
+    };
+    for (const Case& c : {Case{1, 1, 0}, Case{2, 0, MG2_STATUS_BAD_VERSION}}) {
+        SCOPED_TRACE(int(c.major));
+        MG2Writer w(40, 24, 3, 3);
+        w.version = {{c.major, c.minor, 5}};
+        auto stream = makeMemStream(w.build().vector());
+        RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+        ASSERT_EQ(manager->initialize(*stream, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), 0u);
+        SCIImageStage* stage = nullptr;
+        ASSERT_EQ(manager->createImageStage(0, stage), c.status);
+        if (c.status != 0)
+            continue;
+        RefPtr<SCIImageStage> held(stage);
+        EXPECT_EQ(stage->getWidth(), 40u);
+        EXPECT_EQ(manager->getImageTable()[0].numLevels, 3u);
     }
 }
 
