@@ -49,3 +49,19 @@ bool MG3PlanesetPacket::equals(const MG3Packet& other) const
     return o && other.getPacketType() == MG3_PACKET_PLANESET && o->m_ordering == m_ordering &&
            o->m_planeLayout == m_planeLayout && o->m_planesetValue == m_planesetValue;
 }
+
+MG3PlanesetLayout MG3PlanesetPacket::getLayout() const
+{
+    MG3PlanesetLayout layout;
+    layout.ordering = m_ordering;
+    layout.layout = m_planeLayout;
+    layout.sizeFigure = m_planesetValue;
+    layout.dataStart = uint64_t(m_dataPosition);
+    // The packet's data begin ten bytes before the plane data.
+    if (m_dataLength >= 0 && m_dataPosition >= 10 && uint64_t(m_dataLength) <= UINT64_MAX - uint64_t(m_dataPosition - 10))
+        layout.dataEnd = uint64_t(m_dataPosition - 10) + uint64_t(m_dataLength);
+    layout.majorVersion = getMajorVersion();
+    layout.minorVersion = getMinorVersion();
+    layout.keyHeaderSize = uint32_t(getType().getHeaderSize());
+    return layout;
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "sid/mg3/MG3Packet.h"
+#include "sid/mg3/MG3PlanesetLayout.h"
 
 class MG3PlanesetPacket : public MG3Packet {
 public:
@@ -45,6 +46,11 @@ public:
     // (DB_LENGTH_TO_END: to the end of the stream), so a plane reader knows where the plane data
     // end.
     int64_t getDataLength() const { return m_dataLength; }
+
+    // What the plane store needs of the packet: ordering, layout, value, where the plane data
+    // begin and end (dataEnd 0: at the end of the file), the version bytes and the size of the
+    // header written for this key. Valid once the packet was read.
+    MG3PlanesetLayout getLayout() const;
 
 private:
     uint8_t m_ordering = 0;

@@ -270,10 +270,28 @@ TEST(MG3PlanesetPacket, FieldsAndVersions)
         EXPECT_EQ(planeset->getDataPosition(), int64_t(p.file.positions()[0].dataStart + 10));
         EXPECT_EQ(planeset->getDataLength(), int64_t(c.body.size()));
         EXPECT_EQ(planeset->getMinorVersion(), c.minor);
+        const MG3PlanesetLayout layout = planeset->getLayout();
+        EXPECT_EQ(layout.ordering, 1);
+        EXPECT_EQ(layout.layout, 2);
+        EXPECT_EQ(layout.dataStart, p.file.positions()[0].dataStart + 10);
+        EXPECT_EQ(layout.dataEnd, p.file.positions()[0].dataEnd);
+        EXPECT_EQ(layout.minorVersion, c.minor);
+        EXPECT_EQ(layout.keyHeaderSize, uint32_t(planeset->getType().getHeaderSize()));
         std::unique_ptr<MG3Packet> copy(static_cast<MG3Packet*>(planeset->clone()));
         EXPECT_TRUE(copy->equals(*planeset));
         EXPECT_EQ(static_cast<MG3PlanesetPacket*>(copy.get())->getDataPosition(), 0);
     }
+}
+
+TEST(MG3PlanesetPacket, PlaneDataToTheEndOfTheFile)
+{
+    MG3HeaderSpec key = MG3HeaderSpec::make(4, 0, 0, 8);
+    key.length = ~0ull;
+    OnePacket p(key, encodeMG3PlanesetBody(5, 0, 1, {1, 2, 3}));
+    ASSERT_EQ(p.status, 0u);
+    const MG3PlanesetLayout layout = static_cast<MG3PlanesetPacket*>(p.packet)->getLayout();
+    EXPECT_EQ(layout.dataStart, p.file.positions()[0].dataStart + 10);
+    EXPECT_EQ(layout.dataEnd, 0u);
 }
 
 std::unique_ptr<SCIODynamicMemStream> recordStream(const std::vector<uint8_t>& bytes)
