@@ -20,3 +20,4 @@ struct MG3PlanesetLayout {
 
     bool wideHeaders() const { return minorVersion == 1; }
 };
+

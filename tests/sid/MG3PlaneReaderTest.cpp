@@ -1,7 +1,7 @@
 // MG3 plane readers against the test writer: one logical plane map written in every layout,
 // header form, 16-bit-value setting and order, read back through plane-store clients with and
-// without read-ahead windows and with full and partial tables; plane headers as a table; and the
-// refusals of malformed plane data.
+// without read-ahead windows and with full and partial tables, also from a planeset packet of an
+// assembled file.
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,17 @@
 #include <vector>
 
 #include "io/SCIODynamicMemStream.h"
+#include "io/SCIOStreamHelpers.h"
+#include "io/SCIOStreamReader.h"
 #include "sid/mg3/MG3FilePlaneReader.h"
+#include "sid/mg3/MG3HeaderPacket.h"
+#include "sid/mg3/MG3PacketDB.h"
+#include "sid/mg3/MG3PacketType.h"
 #include "sid/mg3/MG3PlaneReaders.h"
+#include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
+#include "support/MG3PacketWriter.h"
 #include "support/MG3PlaneStoreFixture.h"
 #include "support/MG3PlaneWriter.h"
 #include "support/MG3TestImage.h"
@@ -148,6 +155,75 @@ TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
                 ASSERT_EQ(records[i].isPresent(), entry.second[i].present) << i;
         }
     }
+}
+
+// ---- inside a real MG3 file --------------------------------------------------------------
+
+TEST(MG3PlaneReaders, PlanesetPacketOfAnAssembledFileGivesTheLayout)
+{
+    // The plane data of the test writer moved into a planeset packet of a file with a header
+    // packet before it: the data-first offsets count from the packet, so they stay valid.
+    const MG3TestGeometry g{40, 24, 2, 4, 3};
+    const MG3TestPlaneMap map = makeMap(g, 5);
+    for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)})
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::to_string(layout) + (wide ? " wide" : ""));
+            MG3PlaneWriterOptions o;
+            o.layout = layout;
+            o.wide = wide;
+            o.shortValues = true;
+            o.ordering = 1;
+            o.sizeFigure = 123456;
+            const MG3PlaneFile planes = writeMG3Planes(g, map, o);
+            const std::vector<uint8_t> planeData(planes.bytes.begin() + planes.planeset.dataStart,
+                                                 planes.bytes.begin() + planes.planeset.dataEnd);
+            MG3TestImageInfo image;
+            image.width = g.width;
+            image.height = g.height;
+            image.levels = g.levels;
+            image.bands = g.bands;
+            image.subblockSize = g.S;
+            MG3FileAssembler file;
+            file.addPacket(MG3HeaderSpec::make(1, 0, 0, 9), encodeMG3HeaderBody(0x4, image));
+            MG3HeaderSpec planesetKey = MG3HeaderSpec::make(4, 0, 0, 9);
+            planesetKey.minorVersion = wide ? 1 : 0;
+            file.addPacket(planesetKey, encodeMG3PlanesetBody(1, layout, 123456, planeData));
+            file.addPacket(MG3HeaderSpec::make(2, 0, 0, 9), encodeMG3MetadataBody({1, 2, 3}));
+
+            auto stream = makeMemStream(file.bytes());
+            SCIOStreamReader in(*stream);
+            MG3PacketDB db;
+            ASSERT_EQ(db.initialize(), SC_STATUS_SUCCESS);
+            ASSERT_EQ(db.read(in), SC_STATUS_SUCCESS);
+            MG3Packet* header = nullptr;
+            MG3Packet* planeset = nullptr;
+            ASSERT_EQ(db.findPacket(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, 9, 0, 0), nullptr, header), 0u);
+            ASSERT_EQ(db.findPacket(MG3PacketType(4, MG3_KEY_ANY, MG3_KEY_ANY, 9, 0, 0), nullptr, planeset), 0u);
+            ASSERT_TRUE(header && planeset);
+            const MG3PlanesetLayout got = static_cast<MG3PlanesetPacket*>(planeset)->getLayout();
+            EXPECT_EQ(got.dataStart, file.positions()[1].dataStart + 10);
+            EXPECT_EQ(got.dataEnd, file.positions()[1].dataEnd);
+            EXPECT_EQ(got.keyHeaderSize, planes.planeset.keyHeaderSize);
+            EXPECT_EQ(got.minorVersion, wide ? 1 : 0);
+
+            MG3ImageInfo info(*static_cast<MG3HeaderPacket*>(header)->getImageInfo());
+            ASSERT_TRUE(info.hasShortValues());
+            info.setPlanesetOrdering(got.ordering);
+            info.setPlaneLayout(got.layout);
+            std::unique_ptr<MG3FilePlaneStore> store;
+            ASSERT_EQ(MG3FilePlaneStore::create(&info, got, MG3_MEMORY_MODEL_PARTIAL, duplicateStream(*stream), true,
+                                                store),
+                      SC_STATUS_SUCCESS);
+            std::unique_ptr<MG3FilePlaneStoreClient> client(
+                MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), true));
+            ASSERT_TRUE(client);
+            EXPECT_EQ(mg3CompareAllSubblocks(*client, info, map, true, false), "");
+
+            uint64_t estimate = 0;
+            ASSERT_EQ(estimateMG3StoreSize(db, 9, estimate), SC_STATUS_SUCCESS);
+            EXPECT_EQ(estimate, computeMG3StoreEstimate(info, 123456));
+            EXPECT_EQ(estimateMG3StoreSize(db, 8, estimate), MG3_STATUS_BAD_CONTEXT);
+        }
 }
 
 } // namespace
