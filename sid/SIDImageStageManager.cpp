@@ -12,17 +12,22 @@
 #include "io/SCIOStreamInf.h"
 #include "sid/SIDStatus.h"
 #include "sid/mg2/MG2ImageReader.h"
+#include "sid/mg3/MG3FileSimpleContainer.h"
 
 namespace {
 // MG3 decoding is not part of this build yet: its reader reports this status.
 constexpr SCStatus SID_STATUS_MG3_INIT = 50609;  // "mg3let init error"
 }  // namespace
 
+SIDImageStageManager::SIDImageStageManager() noexcept = default;
+
 SIDImageStageManager* SIDImageStageManager::create() noexcept {
     return new (std::nothrow) SIDImageStageManager();
 }
 
 SIDImageStageManager::~SIDImageStageManager() {
+    m_images.clear();
+    m_container.reset();
     if (m_ownsStream && m_stream != nullptr) {
         (void)closeAndDeleteStream(m_stream);
     }
@@ -103,8 +108,26 @@ SCStatus SIDImageStageManager::initializeStream(SCIOStreamInf& stream, SIDMemory
         case 2:
             count = 1;
             break;
-        case 3:
-            return SID_STATUS_MG3_INIT;
+        case 3: {
+            // The container reads the packets; it keeps the stream open between accesses only
+            // when asked to.
+            std::unique_ptr<MG3FileSimpleContainer> container(new (std::nothrow) MG3FileSimpleContainer(
+                &stream, streamUsage == SIDStreamUsageKeepOpen));
+            if (!container) {
+                return SC_STATUS_NO_MEMORY;
+            }
+            status = container->initialize();
+            if (status != SC_STATUS_SUCCESS) {
+                return status;
+            }
+            const size_t images = container->getImageList().size();
+            if (images > UINT32_MAX) {
+                return SC_STATUS_NO_MEMORY;
+            }
+            count = static_cast<uint32_t>(images);
+            m_container = std::move(container);
+            break;
+        }
         default:
             return SID_STATUS_INVALID_FILE_FORMAT;
     }
@@ -117,7 +140,23 @@ SCStatus SIDImageStageManager::buildImageTable(uint32_t count, SIDMemoryUsage me
     m_memoryUsage = memoryUsage;
     m_streamUsage = streamUsage;
     m_images.assign(count, ImageEntry());
-    if (count > 0) {
+    if (m_container) {
+        size_t i = 0;
+        for (const MG3ImageDesc& desc : m_container->getImageList()) {
+            ImageEntry& entry = m_images[i++];
+            entry.imageId = static_cast<int32_t>(desc.id);
+            switch (desc.kind) {
+                case MG3ImageDesc::kKindMG3:
+                    entry.kind = KindMG3;
+                    break;
+                case MG3ImageDesc::kKindMG2:
+                    entry.kind = KindMG2;
+                    break;
+                default:
+                    return SID_STATUS_UNKNOWN_TILE_FORMAT;
+            }
+        }
+    } else if (count > 0) {
         m_images[0].imageId = 0;
         m_images[0].kind = KindMG2;
     }
@@ -157,17 +196,34 @@ SCStatus SIDImageStageManager::createImageStage(uint32_t index, SCIImageStage*& 
     return SC_STATUS_SUCCESS;
 }
 
-SCStatus SIDImageStageManager::createMG2Reader(int32_t, SCIImageStage*& stage) {
+SCStatus SIDImageStageManager::createMG2Reader(int32_t imageId, SCIImageStage*& stage) {
     stage = nullptr;
-    // The file is the MG2 image; the reader reads it through the manager's stream, which it
-    // does not own.
     MG2ImageReader* reader = MG2ImageReader::create();
     if (reader == nullptr) {
         return SC_STATUS_NO_MEMORY;
     }
-    const SCStatus status = reader->initialize(m_stream, nullptr, m_memoryUsage, m_streamUsage);
+    SCStatus status = SC_STATUS_SUCCESS;
+    SCIOStreamInf* window = nullptr;
+    if (m_container) {
+        // An embedded MG2 image is a whole MG2 file inside its packet: the reader reads it
+        // through a window whose byte 0 is the packet data's first byte, and owns the window.
+        SCIOSubStream* substream = nullptr;
+        status = m_container->openMG2Substream(static_cast<uint32_t>(imageId), substream);
+        window = substream;
+        if (status == SC_STATUS_SUCCESS) {
+            status = reader->initialize(window, nullptr, m_memoryUsage, m_streamUsage);
+        }
+        if (status == SC_STATUS_SUCCESS) {
+            reader->setOwnsStream(true);
+        }
+    } else {
+        // The file is the MG2 image; the reader reads it through the manager's stream, which
+        // it does not own.
+        status = reader->initialize(m_stream, nullptr, m_memoryUsage, m_streamUsage);
+    }
     if (status != SC_STATUS_SUCCESS) {
         reader->release();
+        (void)closeAndDeleteStream(window);
         return status;
     }
     stage = reader;

@@ -3,12 +3,14 @@
 // first eight bytes and makes one image stage per image the file holds.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/SCIImageStageManager.h"
 #include "core/SCUtilException.h"
 #include "sid/SIDImageReaderInterface.h"
 
+class MG3FileSimpleContainer;
 class SCFileSpec;
 class SCIOStreamInf;
 
@@ -63,6 +65,8 @@ public:
     const std::vector<ImageEntry>& getImageTable() const noexcept { return m_images; }
     // The largest number of levels over the images whose stages were made.
     uint8_t getMaxNumLevels() const noexcept;
+    // The MG3 container of an MG3 file (owned by the manager), else null.
+    MG3FileSimpleContainer* getContainer() const noexcept { return m_container.get(); }
 
     // Checks that the stream begins with "msid" and four more bytes and returns those four in
     // version; the stream is left at offset 0. 50607 for anything else, or a failed seek's
@@ -70,7 +74,7 @@ public:
     [[nodiscard]] static SCStatus readFileHeader(SCIOStreamInf& stream, uint8_t version[4]);
 
 protected:
-    SIDImageStageManager() noexcept = default;
+    SIDImageStageManager() noexcept;
     ~SIDImageStageManager() override;
 
     // Work after the image table exists: the memory-usage switch of MG3 files.
@@ -91,5 +95,6 @@ private:
     SIDMemoryUsage m_memoryUsage = SIDMemoryUsageUnset;
     SIDStreamUsage m_streamUsage = SIDStreamUsageUnset;
     uint8_t m_version[4] = {0, 0, 0, 0};
+    std::unique_ptr<MG3FileSimpleContainer> m_container;
     std::vector<ImageEntry> m_images;
 };

@@ -11,6 +11,7 @@
 #include "sid/SIDImageStageManager.h"
 #include "sid/SIDStatus.h"
 #include "support/ByteWriter.h"
+#include "support/MG3PacketWriter.h"
 #include "support/PatternStage.h"
 
 namespace {
@@ -81,5 +82,60 @@ TEST(SIDImageStageManager, FirstVersionByteOneOrTwoMakesOneMG2Image) {
         SCIImageStage* stage = reinterpret_cast<SCIImageStage*>(1);
         EXPECT_EQ(manager->createImageStage(1, stage), SC_STATUS_OUT_OF_RANGE);
         EXPECT_EQ(stage, nullptr);
+    }
+}
+
+TEST(SIDImageStageManager, MG3ContainerListsItsImagesInFileOrder) {
+    // Header packets announce MG3 images, embedded MG2 packets MG2 images; the first packet of
+    // an id decides its kind (id 5 is an MG2 image although a header packet follows).
+    MG3FileAssembler file;
+    const MG3TestImageInfo info;
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 7), encodeMG3HeaderBody(0, info));
+    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 5), head({1, 1, 0, 0}));
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 5), encodeMG3HeaderBody(0, info));
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 2), encodeMG3HeaderBody(0, info));
+    auto stream = makeMemStream(file.bytes());
+    RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+    ASSERT_EQ(manager->initialize(*stream, SIDMemoryUsageMedium, SIDStreamUsageOpenClose), SC_STATUS_SUCCESS);
+    ASSERT_NE(manager->getContainer(), nullptr);
+    ASSERT_EQ(manager->getNumImages(), 3u);
+    const auto& table = manager->getImageTable();
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {7, SIDImageStageManager::KindMG3},
+        {5, SIDImageStageManager::KindMG2},
+        {2, SIDImageStageManager::KindMG3},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].imageId, expected[i].first);
+        EXPECT_EQ(table[i].kind, expected[i].second);
+    }
+    uint8_t b[4] = {};
+    manager->getVersion(b[0], b[1], b[2], b[3]);
+    EXPECT_EQ(std::vector<uint8_t>(b, b + 4), (std::vector<uint8_t>{3, 0, 26, 116}));
+    // With stream usage 3 the container leaves the file closed between accesses.
+    EXPECT_FALSE(stream->isOpen());
+}
+
+TEST(SIDImageStageManager, MG3ContainerFailuresPassUp) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        SCStatus status;
+    };
+    MG3FileAssembler empty;
+    MG3FileAssembler newer(3, 0, 26, 117);  // a fourth version byte above 116 is refused
+    const std::vector<Case> cases = {
+        {"no packets: no images", empty.bytes(), SC_STATUS_SUCCESS},
+        {"newer file version", newer.bytes(), 2006},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = makeMemStream(c.bytes);
+        RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+        EXPECT_EQ(manager->initialize(*stream, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), c.status);
+        EXPECT_EQ(manager->getNumImages(), 0u);
+        SCIImageStage* stage = nullptr;
+        EXPECT_EQ(manager->createImageStage(0, stage), SC_STATUS_OUT_OF_RANGE);
     }
 }
