@@ -106,7 +106,9 @@ TEST(MG3SubblockDecode, PlaneBookkeeping)
     // Band 1: no planes at all, but a stray plane-0 record with bytes.
     for (int p = 0; p < 32; ++p)
         planes[32 + size_t(p)] = MG3TestPlane{};
-    planes[32] = MG3TestPlane{true, true, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    planes[32].present = true;
+    planes[32].raw = true;
+    planes[32].bytes.assign(8, 0xFF);
     MG3FakePlaneStoreClient client(2);
     client.setPlanes(0, 0, planes);
     DecodeBase base(&info, &client);

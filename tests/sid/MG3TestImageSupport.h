@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "sid/mg3/MG3ColorTransform.h"
 #include "sid/mg3/MG3ImageInfo.h"
 #include "support/MG3SubblockEncoder.h"
+#include "support/MG3TestColor.h"
 #include "support/MG3Wavelet53.h"
 
 namespace mg3test {
@@ -50,10 +50,14 @@ inline void fillClient(MG3FakePlaneStoreClient& client, const MG3ImageInfo& info
                     for (uint32_t y = 0; y < h; ++y)
                         for (uint32_t x = 0; x < w; ++x)
                             coef[b][y * w + x] = int32_t(bandSubbands[b][s].at(int32_t(c * S + x), int32_t(r * S + y)));
-                if (info.getColorTransform() != 1 && bands >= 3) {
-                    int32_t* p[3] = {coef[0].data(), coef[1].data(), coef[2].data()};
-                    applyColorTransform(info.getColorTransform(), p, 3, 1, int64_t(w) * h);
-                }
+                if (info.getColorTransform() != 1 && bands >= 3)
+                    for (size_t i = 0; i < coef[0].size(); ++i) {
+                        int64_t a = coef[0][i], b = coef[1][i], c = coef[2][i];
+                        mg3TestColorTransform(info.getColorTransform(), a, b, c);
+                        coef[0][i] = int32_t(a);
+                        coef[1][i] = int32_t(b);
+                        coef[2][i] = int32_t(c);
+                    }
                 MG3SubblockCoding coding;
                 if (mixRawPlanes)
                     for (int p = 1; p < 32; ++p)

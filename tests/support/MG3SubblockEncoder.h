@@ -11,13 +11,7 @@
 #include <vector>
 
 #include "sid/mg3/MG3PlaneStoreClient.h"
-
-// One coded plane as the file would hold it.
-struct MG3TestPlane {
-    bool present = false;
-    bool raw = false;
-    std::vector<uint8_t> bytes;
-};
+#include "support/MG3PlaneWriter.h"
 
 // The 32 planes of every band of one subblock, band-major.
 using MG3TestSubblockPlanes = std::vector<MG3TestPlane>;

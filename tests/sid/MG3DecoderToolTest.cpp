@@ -1,0 +1,316 @@
+// Pixel round trips through whole MG3 files: the test file writer (own forward wavelet, colour
+// transform, bit-plane coder with its own MQ encoder, plane and packet writers) to bytes, read
+// back through the packet database, the file-backed plane store and MG3DecoderTool, over plane
+// layouts, header forms, orders, raw and truncated planes, colour transforms, strip heights,
+// windows and every magnification from the coarsest level to enlargements.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/SCIPixel.h"
+#include "core/SCIScene.h"
+#include "core/SCISceneBuffer.h"
+#include "core/SCLevelMath.h"
+#include "io/SCIODynamicMemStream.h"
+#include "io/SCIOStreamHelpers.h"
+#include "io/SCIOStreamReader.h"
+#include "sid/mg3/MG3DecoderTool.h"
+#include "sid/mg3/MG3FilePlaneStore.h"
+#include "sid/mg3/MG3FilePlaneStoreClient.h"
+#include "sid/mg3/MG3HeaderPacket.h"
+#include "sid/mg3/MG3PacketDB.h"
+#include "sid/mg3/MG3PacketType.h"
+#include "sid/mg3/MG3PlanesetPacket.h"
+#include "sid/mg3/MG3Status.h"
+#include "support/ByteWriter.h"
+#include "support/MG3FileWriter.h"
+#include "support/MG3Wavelet53.h"
+
+namespace {
+
+// An MG3 file's image 1 opened down to its decoder tool.
+struct DecodeChain {
+    std::unique_ptr<SCIODynamicMemStream> stream;
+    MG3PacketDB db;
+    std::unique_ptr<MG3ImageInfo> info;
+    MG3PlanesetLayout layout;
+    std::unique_ptr<MG3FilePlaneStore> store;
+    MG3DecoderTool* tool = nullptr;
+
+    ~DecodeChain()
+    {
+        if (tool)
+            tool->release();
+    }
+
+    SCStatus open(const std::vector<uint8_t>& bytes, int model = MG3_MEMORY_MODEL_FULL, uint32_t stripHeight = 64)
+    {
+        stream = makeMemStream(bytes);
+        SCIOStreamReader reader(*stream);
+        SCStatus st = db.initialize();
+        if (st == 0)
+            st = db.read(reader);
+        if (st != 0)
+            return st;
+        MG3Packet* header = nullptr;
+        MG3Packet* planeset = nullptr;
+        st = db.findPacket(MG3PacketType(1, uint32_t(-1), uint32_t(-1), 1, 255, 255), nullptr, header);
+        if (st == 0)
+            st = db.findPacket(MG3PacketType(4, uint32_t(-1), uint32_t(-1), 1, 255, 255), nullptr, planeset);
+        if (st != 0)
+            return st;
+        if (!header || !planeset)
+            return MG3_STATUS_BAD_CONTEXT;
+        auto* hp = static_cast<MG3HeaderPacket*>(header);
+        auto* pp = static_cast<MG3PlanesetPacket*>(planeset);
+        info.reset(new MG3ImageInfo(*hp->getImageInfo()));
+        layout.ordering = pp->getOrdering();
+        layout.layout = pp->getPlaneLayout();
+        layout.sizeFigure = pp->getPlanesetValue();
+        layout.dataStart = uint64_t(pp->getDataPosition());
+        layout.dataEnd = uint64_t(pp->getDataPosition() - 10 + pp->getDataLength());
+        layout.majorVersion = pp->getMajorVersion();
+        layout.minorVersion = pp->getMinorVersion();
+        layout.keyHeaderSize = uint32_t(pp->getType().getHeaderSize());
+        info->setPlanesetOrdering(layout.ordering);
+        info->setPlaneLayout(layout.layout);
+        st = MG3FilePlaneStore::create(info.get(), layout, model, duplicateStream(*stream), true, store);
+        if (st != 0)
+            return st;
+        MG3FilePlaneStoreClient* client = MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), true);
+        if (!client)
+            return SC_STATUS_NO_MEMORY;
+        tool = MG3DecoderTool::create();
+        MG3DecoderToolSource source;
+        source.numLevels = info->getNumLevels();
+        st = tool->initialize(info.get(), client, source);
+        if (st == 0)
+            st = tool->setStripHeight(stripHeight);
+        return st;
+    }
+
+    // The scene's samples, band-interleaved, as 8- or 16-bit values widened to int64.
+    SCStatus read(const SCIScene& scene, std::vector<int64_t>& out, uint32_t& cols, uint32_t& rows)
+    {
+        cols = uint32_t(scene.getLowerRightColInt() - scene.getUpperLeftColInt() + 1);
+        rows = uint32_t(scene.getLowerRightRowInt() - scene.getUpperLeftRowInt() + 1);
+        SCISceneBuffer buffer(tool->getPixelProps(), cols, rows, nullptr);
+        const SCStatus st = tool->read(scene, buffer);
+        if (st != 0)
+            return st;
+        const uint16_t bands = buffer.getNumBands();
+        out.assign(size_t(cols) * rows * bands, 0);
+        for (uint16_t b = 0; b < bands; ++b)
+            for (uint32_t y = 0; y < rows; ++y)
+                for (uint32_t x = 0; x < cols; ++x) {
+                    const size_t i = size_t(y) * buffer.getTotalNumCols() + x;
+                    const int64_t v = buffer.getBytesPerSample(b) == 1
+                                          ? static_cast<const uint8_t*>(buffer.getBandData(b))[i]
+                                          : static_cast<const uint16_t*>(buffer.getBandData(b))[i];
+                    out[(size_t(y) * cols + x) * bands + b] = v;
+                }
+        return 0;
+    }
+};
+
+std::vector<std::vector<int64_t>> randomImage(std::mt19937& rng, uint32_t w, uint32_t h, int bands, int64_t maxValue)
+{
+    // Smooth gradients plus noise, so that the wavelet has both structure and detail.
+    std::vector<std::vector<int64_t>> px(size_t(bands), std::vector<int64_t>(size_t(w) * h));
+    for (int b = 0; b < bands; ++b)
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const int64_t base = (int64_t(x) * 7 + int64_t(y) * 5 + b * 40) % (maxValue + 1);
+                px[size_t(b)][size_t(y) * w + x] =
+                    std::clamp<int64_t>(base + int64_t(rng() % 41) - 20, 0, maxValue);
+            }
+    return px;
+}
+
+// The expected samples of a scene at decode level d: the reference synthesis of the image's
+// (untransformed) subbands at that level, clamped to the sample range.
+std::vector<int64_t> expected(const std::vector<std::vector<int64_t>>& px, uint32_t w, uint32_t h, int levels, int d,
+                              int x0, int y0, uint32_t cols, uint32_t rows, int64_t maxValue)
+{
+    std::vector<std::vector<int64_t>> ref;
+    int32_t rw = 0, rh = 0;
+    for (const auto& band : px)
+        ref.push_back(inverseMG353(forwardMG353(band, int32_t(w), int32_t(h), levels), int32_t(w), int32_t(h), levels,
+                                   d, rw, rh));
+    std::vector<int64_t> out;
+    for (uint32_t y = 0; y < rows; ++y)
+        for (uint32_t x = 0; x < cols; ++x)
+            for (const auto& band : ref)
+                out.push_back(std::clamp<int64_t>(band[size_t(y0 + int(y)) * size_t(rw) + size_t(x0 + int(x))], 0, maxValue));
+    return out;
+}
+
+struct FileCase {
+    const char* name;
+    uint32_t width, height;
+    int bands;
+    MG3FileWriterOptions options;
+};
+
+std::vector<FileCase> fileCases()
+{
+    std::vector<FileCase> cases;
+    auto add = [&](const char* name, uint32_t w, uint32_t h, int bands, auto tweak) {
+        FileCase c{name, w, h, bands, {}};
+        tweak(c.options);
+        cases.push_back(c);
+    };
+    add("grey interleaved", 45, 37, 1, [](MG3FileWriterOptions& o) { o.levels = 2; o.subblockSize = 8; });
+    add("rgb transform 4 data-first wide", 64, 40, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 3; o.subblockSize = 16; o.colorTransform = 4;
+        o.planes.layout = MG3PlanesetLayout::kDataFirst; o.planes.wide = true;
+    });
+    add("rgb transform 10 raster-block pipe order", 33, 50, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.colorTransform = 10;
+        o.planes.layout = MG3PlanesetLayout::kRasterBlock; o.planes.ordering = 1; o.planes.blocks = 3;
+    });
+    add("rgb transform 7 raw planes short values", 40, 40, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 1; o.subblockSize = 10; o.colorTransform = 7; o.rawPlanes = {20, 22, 24, 26, 28, 29, 30, 31};
+        o.planes.shortValues = true; o.planes.layout = MG3PlanesetLayout::kDataFirst; o.planes.ordering = 1;
+    });
+    add("16-bit grey transform-free", 30, 21, 1, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.precision = 16;
+    });
+    add("rgb 13 five levels", 70, 66, 3, [](MG3FileWriterOptions& o) { o.levels = 4; o.subblockSize = 6; o.colorTransform = 13; });
+    return cases;
+}
+
+TEST(MG3DecoderTool, LosslessRoundTripsAtEveryMagnification)
+{
+    std::mt19937 rng(25);
+    for (const FileCase& c : fileCases()) {
+        SCOPED_TRACE(c.name);
+        const int64_t maxValue = (int64_t(1) << c.options.precision) - 1;
+        const auto px = randomImage(rng, c.width, c.height, c.bands, maxValue);
+        const MG3WrittenFile file = writeMG3File(px, c.width, c.height, c.options);
+        for (uint32_t strip : {1u, 16u, 64u}) {
+            SCOPED_TRACE(strip);
+            DecodeChain chain;
+            ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, strip), SC_STATUS_SUCCESS);
+            EXPECT_EQ(chain.tool->getWidth(), c.width);
+            EXPECT_EQ(chain.tool->getHeight(), c.height);
+            for (int m = -2; m <= int(c.options.levels); ++m) {
+                SCOPED_TRACE(testing::Message() << "level " << m);
+                const int32_t w = ceilShiftRight(int32_t(c.width), m), h = ceilShiftRight(int32_t(c.height), m);
+                const bool refused = m < int(c.options.levels) && (w <= 2 || h <= 2);
+                // The whole image, and a window inside it.
+                const int x0 = w / 3, y0 = h / 4;
+                for (bool window : {false, true}) {
+                    const SCIScene scene = window ? SCIScene(x0, y0, w - x0 - w / 5, h - y0 - 1, std::ldexp(1.0, -m))
+                                                  : SCIScene(0, 0, w, h, std::ldexp(1.0, -m));
+                    std::vector<int64_t> got;
+                    uint32_t cols = 0, rows = 0;
+                    const SCStatus st = chain.read(scene, got, cols, rows);
+                    if (refused) {
+                        EXPECT_EQ(st, MG3_STATUS_BAD_ARGUMENT);
+                        continue;
+                    }
+                    ASSERT_EQ(st, SC_STATUS_SUCCESS);
+                    const std::vector<int64_t> want = expected(px, c.width, c.height, c.options.levels, m,
+                                                               window ? x0 : 0, window ? y0 : 0, cols, rows, maxValue);
+                    ASSERT_EQ(got.size(), want.size());
+                    for (size_t i = 0; i < got.size(); ++i)
+                        ASSERT_EQ(got[i], want[i]) << "sample " << i << " window " << window;
+                    if (m == 0 && !window) {
+                        for (size_t i = 0; i < got.size(); ++i)
+                            ASSERT_EQ(got[i], px[i % size_t(c.bands)][i / size_t(c.bands)]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Partial plane tables (data-first planes in pipe order) decode the same pixels as full ones.
+TEST(MG3DecoderTool, PartialTablesDecodeAlike)
+{
+    std::mt19937 rng(3);
+    MG3FileWriterOptions o;
+    o.levels = 2;
+    o.subblockSize = 8;
+    o.planes.layout = MG3PlanesetLayout::kDataFirst;
+    o.planes.ordering = 1;
+    const auto px = randomImage(rng, 41, 35, 1, 255);
+    const MG3WrittenFile file = writeMG3File(px, 41, 35, o);
+    DecodeChain full, partial;
+    ASSERT_EQ(full.open(file.bytes, MG3_MEMORY_MODEL_FULL), 0);
+    ASSERT_EQ(partial.open(file.bytes, MG3_MEMORY_MODEL_PARTIAL), 0);
+    std::vector<int64_t> a, b;
+    uint32_t c1, r1, c2, r2;
+    ASSERT_EQ(full.read(SCIScene(3, 4, 30, 28, 1), a, c1, r1), 0);
+    ASSERT_EQ(partial.read(SCIScene(3, 4, 30, 28, 1), b, c2, r2), 0);
+    EXPECT_EQ(a, b);
+}
+
+// A truncated (lossy) file decodes every sample near the original: the half-step reconstruction
+// keeps the error within the dropped planes' range.
+TEST(MG3DecoderTool, TruncatedPlanesDecodeNearTheOriginal)
+{
+    std::mt19937 rng(4);
+    MG3FileWriterOptions o;
+    o.levels = 2;
+    o.subblockSize = 8;
+    o.lastPlane = 29; // two low bits dropped
+    o.rawPlanes = {28, 29};
+    const auto px = randomImage(rng, 32, 32, 1, 255);
+    const MG3WrittenFile file = writeMG3File(px, 32, 32, o);
+    DecodeChain chain;
+    ASSERT_EQ(chain.open(file.bytes), 0);
+    std::vector<int64_t> got;
+    uint32_t cols, rows;
+    ASSERT_EQ(chain.read(SCIScene(0, 0, 32, 32, 1), got, cols, rows), 0);
+    int64_t worst = 0, total = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        worst = std::max(worst, std::abs(got[i] - px[0][i]));
+        total += std::abs(got[i] - px[0][i]);
+    }
+    EXPECT_LE(worst, 24);
+    EXPECT_LT(double(total) / double(got.size()), 4.0);
+    EXPECT_GT(total, 0); // it is lossy
+}
+
+TEST(MG3DecoderTool, PropertiesAndRefusals)
+{
+    std::mt19937 rng(5);
+    MG3FileWriterOptions o;
+    o.levels = 3;
+    o.subblockSize = 8;
+    const auto px = randomImage(rng, 40, 24, 3, 255);
+    const MG3WrittenFile file = writeMG3File(px, 40, 24, o);
+    DecodeChain chain;
+    ASSERT_EQ(chain.open(file.bytes), 0);
+    MG3DecoderTool& tool = *chain.tool;
+    EXPECT_EQ(tool.getPixelProps().getNumBands(), 3);
+    EXPECT_EQ(tool.getPixelProps().getColorSpace(), SCI_COLORSPACE_RGB);
+    EXPECT_DOUBLE_EQ(tool.getMinMagnification(), 0.125);
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(tool.getDimsAtMag(0.25, w, h), 0);
+    EXPECT_EQ(w, 10u);
+    EXPECT_EQ(h, 6u);
+    ASSERT_EQ(tool.getDimsAtMag(4, w, h), 0);
+    EXPECT_EQ(w, 160u);
+    EXPECT_EQ(h, 96u);
+    EXPECT_EQ(tool.getDimsAtMag(0.75, w, h), 0);
+    EXPECT_EQ(w, 40u); // level 0
+    // Below the coarsest level is out of the stage's range; a scene outside the image is refused.
+    std::vector<int64_t> out;
+    uint32_t cols, rows;
+    EXPECT_NE(chain.read(SCIScene(0, 0, 2, 2, 0.0625), out, cols, rows), 0);
+    EXPECT_NE(chain.read(SCIScene(30, 0, 20, 4, 1), out, cols, rows), 0);
+    // After a refused read, a good one works.
+    EXPECT_EQ(chain.read(SCIScene(0, 0, 40, 24, 1), out, cols, rows), 0);
+    EXPECT_EQ(out[0], px[0][0]);
+}
+
+}  // namespace
