@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SCIImageStage.h"
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamReader.h"
 #include "sid/mg3/MG3HeaderPacket.h"
@@ -551,6 +552,48 @@ TEST(MG3PacketDB, WritesItselfBackCanonically)
     ASSERT_EQ(out2.open(), 0u);
     SCIOStreamReader writer2(out2);
     EXPECT_EQ(open.db.write(writer2), MG3_STATUS_NOTREACHED);
+}
+
+TEST(MG3PacketDB, WritingReportsProgressAndStopsWhenInterrupted)
+{
+    struct Progress : SCIProgressDelegate {
+        std::vector<float> seen;
+        SCStatus reportProgress(float f) override
+        {
+            seen.push_back(f);
+            return 0;
+        }
+    };
+    struct Interrupt : SCIInterruptDelegate {
+        int calls = 0;
+        int stopAt = 0;
+        SCStatus checkInterrupt() override { return ++calls == stopAt ? MG3_STATUS_INTERRUPT : 0; }
+    };
+    MG3FileAssembler f;
+    for (uint32_t k = 1; k <= 4; ++k)
+        f.addPacket(MG3HeaderSpec::make(0, k, 0, 0), payload(k, 1));
+    for (int stopAt : {0, 2}) {
+        SCOPED_TRACE(stopAt);
+        OpenDB open(f.bytes());
+        ASSERT_EQ(open.status, 0u);
+        Progress progress;
+        Interrupt interrupt;
+        interrupt.stopAt = stopAt;
+        open.db.setProgressDelegate(&progress);
+        open.db.setInterruptDelegate(&interrupt);
+        SCIODynamicMemStream out;
+        ASSERT_EQ(out.initialize(64, 1.6f), 0u);
+        ASSERT_EQ(out.open(), 0u);
+        SCIOStreamReader writer(out);
+        if (stopAt == 0) {
+            ASSERT_EQ(open.db.write(writer), 0u);
+            EXPECT_EQ(progress.seen, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f}));
+            EXPECT_EQ(std::vector<uint8_t>(out.getData(), out.getData() + out.getDataSize()), f.bytes());
+        } else {
+            EXPECT_EQ(open.db.write(writer), MG3_STATUS_INTERRUPT);
+            EXPECT_EQ(progress.seen, (std::vector<float>{0.0f, 0.25f}));
+        }
+    }
 }
 
 TEST(MG3PacketDB, EqualityNeedsLoadedObjects)
