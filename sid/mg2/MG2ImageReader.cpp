@@ -14,6 +14,7 @@
 #include "metadata/SCIMetadataClassicalReader.h"
 #include "metadata/SCIMetadataDatabase.h"
 #include "metadata/SCIMetadataTags.h"
+#include "sid/mg2/MG2Decoder.h"
 #include "sid/mg2/MG2FileDBInfo.h"
 #include "sid/mg2/MG2FileHeader.h"
 #include "sid/mg2/MG2Status.h"
@@ -31,6 +32,7 @@ MG2ImageReader::MG2ImageReader() { m_stripHeight = STRIP_HEIGHT; }
 
 MG2ImageReader::~MG2ImageReader()
 {
+    m_decoder.reset();
     m_index.reset();
     if (m_ownsStream)
         (void)closeAndDeleteStream(m_stream);
@@ -214,16 +216,31 @@ SCStatus MG2ImageReader::getSceneRect(const SCIScene& scene, SCIRect& rect, int3
 
 SCStatus MG2ImageReader::decodeBegin(const SCIScene& scene)
 {
+    if (!m_index)
+        return SC_STATUS_FAILURE;
+    if (!m_decoder) {
+        // The decoder keeps the interrupt delegate the reader has now.
+        m_decoder.reset(new (std::nothrow) MG2Decoder(*m_index, getInterruptDelegate()));
+        if (!m_decoder)
+            return SC_STATUS_NO_MEMORY;
+        const SCStatus status = m_decoder->initialize();
+        if (status != SC_STATUS_SUCCESS) {
+            m_decoder.reset();
+            return status;
+        }
+    }
     const SCStatus status = getSceneRect(scene, m_decodeRect, m_decodeLevel);
     if (status != SC_STATUS_SUCCESS)
         return status;
-    // The wavelet decoder is not part of this build yet.
-    return SID_STATUS_MG2_DECODE;
+    return m_decoder->begin(m_decodeRect, m_decodeLevel, getStripHeight());
 }
 
-SCStatus MG2ImageReader::decodeStrip(SCISceneBuffer&, const SCIScene&)
+// The decoder counts strips itself; the strip scene is not consulted.
+SCStatus MG2ImageReader::decodeStrip(SCISceneBuffer& buffer, const SCIScene&)
 {
-    return SID_STATUS_MG2_DECODE;
+    if (!m_decoder)
+        return SC_STATUS_FAILURE;
+    return m_decoder->decodeStrip(buffer);
 }
 
-SCStatus MG2ImageReader::decodeEnd() { return SC_STATUS_SUCCESS; }
+SCStatus MG2ImageReader::decodeEnd() { return m_decoder ? m_decoder->end() : SC_STATUS_SUCCESS; }

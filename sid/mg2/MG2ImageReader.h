@@ -20,6 +20,7 @@
 #include "core/SCIRect.h"
 #include "sid/SIDImageReaderInterface.h"
 
+class MG2Decoder;
 class MG2FileDBInfo;
 class SCIOStreamInf;
 
@@ -75,6 +76,8 @@ private:
     [[nodiscard]] SCStatus setupImage();
 
     std::unique_ptr<MG2FileDBInfo> m_index;
+    // Made at the first decode begin over the index; lives as long as the reader.
+    std::unique_ptr<MG2Decoder> m_decoder;
     bool m_dither = true;
     SCIOStreamInf* m_stream = nullptr;
     bool m_ownsStream = false;
