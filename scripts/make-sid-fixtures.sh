@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Writes the committed SID files (the seed corpus of the whole-file SID fuzz target) with the
+# test writers, through the disabled writer test of the SID test binary.
+# Usage: make-sid-fixtures.sh [BUILD_DIR]   (default: build, configured by `make build`)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+cmake --build "$build" --target test_sid -j "$(nproc)"
+mkdir -p "$root/fuzz/corpus/fuzz_sid_reader"
+SARVO_SID_FIXTURE_DIR="$root" "$build/test_sid" --gtest_also_run_disabled_tests \
+  --gtest_filter='SIDFixtureFiles.DISABLED_Write'
