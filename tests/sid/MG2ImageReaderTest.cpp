@@ -274,6 +274,31 @@ TEST(MG2Reader, SceneRectangles)
               MG2_STATUS_SCENE_OUTSIDE);
 }
 
+TEST(MG2Reader, WorldFileReplacesThePosition)
+{
+    MG2Writer w(100, 50, 2, 1);
+    w.metadata = ClassicalMetadataWriter()
+                     .f64Vector("IMAGE::XY_ORIGIN", {500000.0, 4650000.0})
+                     .f64("IMAGE::X_RESOLUTION", 2.0)
+                     .f64("IMAGE::Y_RESOLUTION", 2.0)
+                     .bytes();
+    const auto image = makeMemStream(w.build().vector());
+    const std::string text = "0.5 0 0 -0.5 10.25 20.75\n";
+    auto world = makeMemStream(std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_EQ(world->close(), 0u);
+    std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> reader(MG2ImageReader::create());
+    ASSERT_EQ(reader->initialize(image.get(), world.get(), SIDMemoryUsageDefault, SIDStreamUsageOpenClose), 0u);
+    EXPECT_EQ(reader->getGeoCoord().getX(), 10.25);
+    EXPECT_EQ(reader->getGeoCoord().getY(), 20.75);
+    EXPECT_EQ(reader->getGeoCoord().getXRes(), 0.5);
+
+    // A world file that does not read fails the open with its status.
+    auto bad = makeMemStream(std::vector<uint8_t>{'1', ' ', '2'});
+    std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> other(MG2ImageReader::create());
+    EXPECT_EQ(other->initialize(image.get(), bad.get(), SIDMemoryUsageDefault, SIDStreamUsageOpenClose),
+              50006u);
+}
+
 TEST(MG2Reader, StreamUsage)
 {
     const std::vector<uint8_t> bytes = MG2Writer(8, 8, 1, 1).build().vector();
@@ -283,6 +308,13 @@ TEST(MG2Reader, StreamUsage)
     EXPECT_TRUE(kept.stream->isOpen());
     EXPECT_EQ(kept.reader->getMemoryUsage(), SIDMemoryUsageHigh);
     EXPECT_EQ(kept.reader->getIndex()->getCacheBlockSets(), true);
+
+    // A reader that owns its stream deletes it (a leak otherwise, which the sanitizer finds).
+    auto owned = makeMemStream(bytes);
+    std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> reader(MG2ImageReader::create());
+    ASSERT_EQ(reader->initialize(owned.get(), nullptr, SIDMemoryUsageDefault, SIDStreamUsageKeepOpen), 0u);
+    reader->setOwnsStream(true);
+    owned.release();
 }
 
 // Every cut of a file with metadata and band data: never a crash; the header, the subband
