@@ -10,7 +10,8 @@
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3HeaderPacket.h"
 #include "sid/mg3/MG3MSPTable.h"
-#include "sid/mg3/MG3PacketDB.h"
+#include "sid/mg3/MG3Container.h"
+#include "sid/mg3/MG3PacketType.h"
 #include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3PlaneReaders.h"
 #include "sid/mg3/MG3Status.h"
@@ -32,18 +33,20 @@ uint64_t computeMG3StoreEstimate(const MG3ImageInfo& info, int64_t sizeFigure)
     return truncated > ~uint64_t(0) - 11814 ? ~uint64_t(0) : truncated + 11814;
 }
 
-SCStatus estimateMG3StoreSize(MG3PacketDB& db, uint32_t imageId, uint64_t& size)
+SCStatus estimateMG3StoreSize(MG3Container& container, uint32_t imageId, uint64_t& size)
 {
     size = 0;
     MG3Packet* header = nullptr;
-    SCStatus status = db.findPacket(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 0, 0), nullptr, header);
+    SCStatus status =
+        container.findPacket(MG3PacketType(MG3_PACKET_HEADER, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 0, 0), header);
     if (status != SC_STATUS_SUCCESS)
         return status;
     const auto* headerPacket = dynamic_cast<const MG3HeaderPacket*>(header);
     if (headerPacket == nullptr || headerPacket->getImageInfo() == nullptr)
         return MG3_STATUS_BAD_CONTEXT;
     MG3Packet* planeset = nullptr;
-    status = db.findPacket(MG3PacketType(4, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 0, 0), nullptr, planeset);
+    status =
+        container.findPacket(MG3PacketType(MG3_PACKET_PLANESET, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 0, 0), planeset);
     if (status != SC_STATUS_SUCCESS)
         return status;
     const auto* planesetPacket = dynamic_cast<const MG3PlanesetPacket*>(planeset);

@@ -11,7 +11,7 @@
 
 class MG3ImageInfo;
 class MG3MSPTable;
-class MG3PacketDB;
+class MG3Container;
 class MG3FilePlaneReader;
 class MG3PlaneReader;
 class SCIOStreamInf;
@@ -32,10 +32,10 @@ constexpr uint64_t kMG3PartialTableThreshold = 0x10000000;
 // constant is added.
 uint64_t computeMG3StoreEstimate(const MG3ImageInfo& info, int64_t sizeFigure);
 
-// The estimate for image imageId of a packet database from its header and planeset packets:
-// 0 and the size, 2010 when either packet is missing, else the query's status. The caller holds
-// the container's lock around it, as around every query.
-[[nodiscard]] SCStatus estimateMG3StoreSize(MG3PacketDB& db, uint32_t imageId, uint64_t& size);
+// The estimate for image imageId of a container from its header and planeset packets: 0 and the
+// size, 2010 when either packet is missing, else the query's status. The container's stream must
+// be open.
+[[nodiscard]] SCStatus estimateMG3StoreSize(MG3Container& container, uint32_t imageId, uint64_t& size);
 
 // The model that the environment variable SC_MG3_MEMORY_MODEL asks for: its first six characters
 // "partia" (so "partial" and anything beginning with it) 3, first four "full" 2, first seven

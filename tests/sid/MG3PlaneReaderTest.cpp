@@ -12,13 +12,11 @@
 
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamHelpers.h"
-#include "io/SCIOStreamReader.h"
 #include "sid/mg3/MG3FilePlaneReader.h"
-#include "sid/mg3/MG3HeaderPacket.h"
-#include "sid/mg3/MG3PacketDB.h"
-#include "sid/mg3/MG3PacketType.h"
+#include "sid/mg3/MG3FileSimpleContainer.h"
+#include "sid/mg3/MG3FileSimpleImageSource.h"
 #include "sid/mg3/MG3PlaneReaders.h"
-#include "sid/mg3/MG3PlanesetPacket.h"
+#include "sid/mg3/MG3PlaneSource.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
 #include "support/MG3PacketWriter.h"
@@ -159,71 +157,110 @@ TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
 
 // ---- inside a real MG3 file --------------------------------------------------------------
 
-TEST(MG3PlaneReaders, PlanesetPacketOfAnAssembledFileGivesTheLayout)
+// An MG3 file with a header packet, the test writer's plane data moved into a planeset packet
+// and a metadata packet: the data-first offsets count from the packet, so they stay valid.
+std::vector<uint8_t> assembleFile(const MG3TestGeometry& g, const MG3TestPlaneMap& map, uint8_t layout, bool wide,
+                                  bool planesetPacket = true)
 {
-    // The plane data of the test writer moved into a planeset packet of a file with a header
-    // packet before it: the data-first offsets count from the packet, so they stay valid.
+    MG3PlaneWriterOptions o;
+    o.layout = layout;
+    o.wide = wide;
+    o.shortValues = true;
+    o.ordering = 1;
+    o.sizeFigure = 123456;
+    const MG3PlaneFile planes = writeMG3Planes(g, map, o);
+    const std::vector<uint8_t> planeData(planes.bytes.begin() + planes.planeset.dataStart,
+                                         planes.bytes.begin() + planes.planeset.dataEnd);
+    MG3TestImageInfo image;
+    image.width = g.width;
+    image.height = g.height;
+    image.levels = g.levels;
+    image.bands = g.bands;
+    image.subblockSize = g.S;
+    MG3FileAssembler file;
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 9), encodeMG3HeaderBody(0x4, image));
+    MG3HeaderSpec planesetKey = MG3HeaderSpec::make(4, 0, 0, 9);
+    planesetKey.minorVersion = wide ? 1 : 0;
+    if (planesetPacket)
+        file.addPacket(planesetKey, encodeMG3PlanesetBody(1, layout, 123456, planeData));
+    file.addPacket(MG3HeaderSpec::make(2, 0, 0, 9), encodeMG3MetadataBody({1, 2, 3}));
+    return file.bytes();
+}
+
+TEST(MG3PlaneSource, ReadsThePlanesOfAnImageInAnAssembledFile)
+{
     const MG3TestGeometry g{40, 24, 2, 4, 3};
     const MG3TestPlaneMap map = makeMap(g, 5);
     for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)})
-        for (bool wide : {false, true}) {
-            SCOPED_TRACE(std::to_string(layout) + (wide ? " wide" : ""));
-            MG3PlaneWriterOptions o;
-            o.layout = layout;
-            o.wide = wide;
-            o.shortValues = true;
-            o.ordering = 1;
-            o.sizeFigure = 123456;
-            const MG3PlaneFile planes = writeMG3Planes(g, map, o);
-            const std::vector<uint8_t> planeData(planes.bytes.begin() + planes.planeset.dataStart,
-                                                 planes.bytes.begin() + planes.planeset.dataEnd);
-            MG3TestImageInfo image;
-            image.width = g.width;
-            image.height = g.height;
-            image.levels = g.levels;
-            image.bands = g.bands;
-            image.subblockSize = g.S;
-            MG3FileAssembler file;
-            file.addPacket(MG3HeaderSpec::make(1, 0, 0, 9), encodeMG3HeaderBody(0x4, image));
-            MG3HeaderSpec planesetKey = MG3HeaderSpec::make(4, 0, 0, 9);
-            planesetKey.minorVersion = wide ? 1 : 0;
-            file.addPacket(planesetKey, encodeMG3PlanesetBody(1, layout, 123456, planeData));
-            file.addPacket(MG3HeaderSpec::make(2, 0, 0, 9), encodeMG3MetadataBody({1, 2, 3}));
+        for (bool wide : {false, true})
+            for (bool keepOpen : {false, true}) {
+                SCOPED_TRACE(std::to_string(layout) + (wide ? " wide" : "") + (keepOpen ? " open" : ""));
+                ScopedEnv memory("SC_MG3_MEMORY_MODEL", nullptr);
+                const std::vector<uint8_t> bytes = assembleFile(g, map, layout, wide);
+                auto stream = makeMemStream(bytes);
+                MG3FileSimpleContainer container(stream.get(), keepOpen);
+                ASSERT_EQ(container.initialize(), SC_STATUS_SUCCESS);
+                MG3FileSimpleImageSource source(container, 9);
+                ASSERT_EQ(source.initialize(), SC_STATUS_SUCCESS);
+                MG3FileSimplePlaneSource planes(source, MG3_MEMORY_MODEL_PARTIAL);
+                ASSERT_EQ(planes.initialize(), SC_STATUS_SUCCESS);
+                EXPECT_EQ(planes.getMemoryModel(), layout == 2 ? MG3_MEMORY_MODEL_PARTIAL : MG3_MEMORY_MODEL_FULL);
+                EXPECT_EQ(stream->isOpen(), keepOpen);
+                EXPECT_EQ(planes.getImageInfo()->getPlaneLayout(), layout);
+                EXPECT_EQ(planes.getImageInfo()->getPlanesetOrdering(), 1);
+                EXPECT_EQ(planes.getPhysicalFileSize(), int64_t(bytes.size()));
+                std::unique_ptr<MG3PlaneStoreClient> client(planes.createPlaneStoreClient());
+                ASSERT_TRUE(client);
+                auto& fileClient = static_cast<MG3FilePlaneStoreClient&>(*client);
+                ASSERT_EQ(fileClient.openStream(), SC_STATUS_SUCCESS);
+                EXPECT_EQ(mg3CompareAllSubblocks(*client, *planes.getImageInfo(), map, true, false), "");
+                ASSERT_EQ(fileClient.closeStream(), SC_STATUS_SUCCESS);
 
-            auto stream = makeMemStream(file.bytes());
-            SCIOStreamReader in(*stream);
-            MG3PacketDB db;
-            ASSERT_EQ(db.initialize(), SC_STATUS_SUCCESS);
-            ASSERT_EQ(db.read(in), SC_STATUS_SUCCESS);
-            MG3Packet* header = nullptr;
-            MG3Packet* planeset = nullptr;
-            ASSERT_EQ(db.findPacket(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, 9, 0, 0), nullptr, header), 0u);
-            ASSERT_EQ(db.findPacket(MG3PacketType(4, MG3_KEY_ANY, MG3_KEY_ANY, 9, 0, 0), nullptr, planeset), 0u);
-            ASSERT_TRUE(header && planeset);
-            const MG3PlanesetLayout got = static_cast<MG3PlanesetPacket*>(planeset)->getLayout();
-            EXPECT_EQ(got.dataStart, file.positions()[1].dataStart + 10);
-            EXPECT_EQ(got.dataEnd, file.positions()[1].dataEnd);
-            EXPECT_EQ(got.keyHeaderSize, planes.planeset.keyHeaderSize);
-            EXPECT_EQ(got.minorVersion, wide ? 1 : 0);
+                ASSERT_EQ(container.openStream(), SC_STATUS_SUCCESS);
+                uint64_t estimate = 0;
+                ASSERT_EQ(estimateMG3StoreSize(container, 9, estimate), SC_STATUS_SUCCESS);
+                EXPECT_EQ(estimate, computeMG3StoreEstimate(*planes.getImageInfo(), 123456));
+                EXPECT_EQ(estimateMG3StoreSize(container, 8, estimate), MG3_STATUS_BAD_CONTEXT);
+                ASSERT_EQ(container.closeStream(), SC_STATUS_SUCCESS);
+            }
+}
 
-            MG3ImageInfo info(*static_cast<MG3HeaderPacket*>(header)->getImageInfo());
-            ASSERT_TRUE(info.hasShortValues());
-            info.setPlanesetOrdering(got.ordering);
-            info.setPlaneLayout(got.layout);
-            std::unique_ptr<MG3FilePlaneStore> store;
-            ASSERT_EQ(MG3FilePlaneStore::create(&info, got, MG3_MEMORY_MODEL_PARTIAL, duplicateStream(*stream), true,
-                                                store),
-                      SC_STATUS_SUCCESS);
-            std::unique_ptr<MG3FilePlaneStoreClient> client(
-                MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), true));
-            ASSERT_TRUE(client);
-            EXPECT_EQ(mg3CompareAllSubblocks(*client, info, map, true, false), "");
-
-            uint64_t estimate = 0;
-            ASSERT_EQ(estimateMG3StoreSize(db, 9, estimate), SC_STATUS_SUCCESS);
-            EXPECT_EQ(estimate, computeMG3StoreEstimate(info, 123456));
-            EXPECT_EQ(estimateMG3StoreSize(db, 8, estimate), MG3_STATUS_BAD_CONTEXT);
+TEST(MG3PlaneSource, ImageWithoutPlanesetOrWithAnUnknownLayoutHasNoStore)
+{
+    const MG3TestGeometry g{8, 8, 1, 4, 1};
+    const MG3TestPlaneMap map = makeMap(g, 3);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        SCStatus status;
+    };
+    std::vector<uint8_t> unknownLayout = assembleFile(g, map, 0, false);
+    // The layout byte is the second byte of the planeset's data: find the planeset body after the
+    // header packet by its ordering byte 1 followed by layout 0 and the figure 123456.
+    const std::vector<uint8_t> figure = {0, 0, 0, 0, 0, 1, 0xE2, 0x40};
+    for (size_t k = 0; k + 10 <= unknownLayout.size(); ++k)
+        if (unknownLayout[k] == 1 && unknownLayout[k + 1] == 0 &&
+            std::equal(figure.begin(), figure.end(), unknownLayout.begin() + k + 2)) {
+            unknownLayout[k + 1] = 1;
+            break;
         }
+    const std::vector<Case> cases = {
+        {"no planeset packet", assembleFile(g, map, 0, false, false), MG3_STATUS_BAD_CONTEXT},
+        {"unknown layout", unknownLayout, MG3_STATUS_FORMAT_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = makeMemStream(c.bytes);
+        MG3FileSimpleContainer container(stream.get(), false);
+        ASSERT_EQ(container.initialize(), SC_STATUS_SUCCESS);
+        MG3FileSimpleImageSource source(container, 9);
+        ASSERT_EQ(source.initialize(), SC_STATUS_SUCCESS);
+        MG3FileSimplePlaneSource planes(source, MG3_MEMORY_MODEL_FULL);
+        EXPECT_EQ(planes.initialize(), c.status);
+        EXPECT_EQ(planes.getPlaneStore(), nullptr);
+        EXPECT_EQ(planes.createPlaneStoreClient(), nullptr);
+        EXPECT_FALSE(stream->isOpen());
+    }
 }
 
 } // namespace

@@ -51,7 +51,7 @@ std::unique_ptr<MG3FilePlaneStoreClient> MG3PlaneStoreHarness::client(bool keepO
         MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), keepOpen));
 }
 
-std::string mg3CompareAllSubblocks(MG3FilePlaneStoreClient& client, const MG3ImageInfo& info,
+std::string mg3CompareAllSubblocks(MG3PlaneStoreClient& client, const MG3ImageInfo& info,
                                    const MG3TestPlaneMap& planes, bool shortValues, bool backward)
 {
     const uint32_t slots = uint32_t(info.getNumBands()) * info.getPlanesPerBand();

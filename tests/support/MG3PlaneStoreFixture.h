@@ -48,5 +48,5 @@ struct MG3PlaneStoreHarness {
 // Reads every subblock of the image through the client in the given order of subblock numbers
 // per subband (forward or backward) and compares with the map. An empty text means equal, else
 // the first difference.
-std::string mg3CompareAllSubblocks(MG3FilePlaneStoreClient& client, const MG3ImageInfo& info,
+std::string mg3CompareAllSubblocks(MG3PlaneStoreClient& client, const MG3ImageInfo& info,
                                    const MG3TestPlaneMap& planes, bool shortValues, bool backward);
