@@ -19,6 +19,8 @@
 #include "sid/mg2/MG2Status.h"
 #include "support/ByteWriter.h"
 #include "support/MG2ImageEncoder.h"
+#include "support/MG2TileEncoder.h"
+#include "support/MG2Writer.h"
 
 namespace {
 
@@ -149,4 +151,254 @@ TEST(MG2Decoder, RoundTripsPixelsExactly)
             EXPECT_EQ(r.bytes[b], src[b]) << "band " << b;
         EXPECT_EQ(r.cacheAfter, 0u) << "every tile finished";
     }
+}
+
+namespace {
+
+// A file whose only data is a constant in the coarsest low-pass subband (and optionally in the
+// finest [x high, y high] subband), written without the test encoder's transform.
+std::vector<uint8_t> constantFile(uint32_t w, uint32_t h, uint32_t levels, int32_t lowValue, int32_t hhValue = 0)
+{
+    MG2Writer writer(w, h, levels, 1);
+    auto bandOf = [&](uint32_t index, int32_t value) {
+        uint32_t sw = 0, sh = 0;
+        MG2Writer::subbandSize(w, h, levels, index, sw, sh);
+        std::vector<int32_t> samples(size_t(sw) * sh, value);
+        uint64_t freq[256] = {};
+        countMG2Symbols(symbolizeMG2Samples(samples), freq);
+        MG2TestHuffmanCode code = makeMG2HuffmanCode(freq);
+        MG2WriterBand band;
+        std::copy(std::begin(code.counts), std::end(code.counts), band.codeCounts.begin());
+        band.symbols = code.symbols;
+        // A step of 1 at level 0: the band step is the subband's weight.
+        band.step = index == 0 ? float(std::pow(1.1496044, 2.0 * levels)) : 1.0f / (1.1496044f * 1.1496044f);
+        band.tiles = {encodeMG2Tile(samples, code)};
+        return band;
+    };
+    writer.subbands[0].blocks[0].bands[0] = bandOf(0, lowValue);
+    if (hhValue)
+        writer.subbands[3 * levels].blocks[0].bands[0] = bandOf(3 * levels, hhValue);
+    return writer.build().vector();
+}
+
+constexpr double kDCGain = 1.5133281569763917;  // per level of the unscaled 9/7 low-pass, in 2D
+
+}  // namespace
+
+// A constant stored in the coarsest band decodes to the constant at every level and at
+// magnification 2; the 2D low-pass gain of the unscaled filter is what the levels' steps undo.
+TEST(MG2Decoder, ConstantImagesAtEveryLevel)
+{
+    const uint32_t w = 37, h = 29, L = 3;
+    const int32_t q = int32_t(std::lround(100.0 * std::pow(kDCGain, L) - 0.06));
+    std::vector<uint8_t> file = constantFile(w, h, L, q);
+    for (int32_t level : {0, 1, 2, 3, -1}) {
+        SCOPED_TRACE(level);
+        DecodeRequest req = wholeImage(w, h, level);
+        req.dither = false;
+        req.stripHeight = 5;
+        DecodeResult r = decode(file, req);
+        ASSERT_EQ(r.status, SC_STATUS_SUCCESS);
+        EXPECT_EQ(r.bytes[0], std::vector<uint8_t>(size_t(r.width) * r.height, 100));
+    }
+}
+
+// A checkerboard is its mean in the low-pass band and a constant in the finest diagonal band: at
+// level 1 it decodes to the mean, at level 0 to two alternating values around it.
+TEST(MG2Decoder, CheckerboardDecodesToItsMeanAtLevelOne)
+{
+    const uint32_t w = 16, h = 12;
+    const int32_t q = int32_t(std::lround(120.0 * kDCGain - 0.06));
+    std::vector<uint8_t> file = constantFile(w, h, 1, q, 40);
+    DecodeRequest req = wholeImage(w, h, 1);
+    req.dither = false;
+    DecodeResult coarse = decode(file, req);
+    ASSERT_EQ(coarse.status, SC_STATUS_SUCCESS);
+    EXPECT_EQ(coarse.bytes[0], std::vector<uint8_t>(size_t(coarse.width) * coarse.height, 120));
+
+    req = wholeImage(w, h, 0);
+    req.dither = false;
+    req.type = SCI_DATATYPE_FLOAT32;
+    DecodeResult fine = decode(file, req);
+    ASSERT_EQ(fine.status, SC_STATUS_SUCCESS);
+    std::vector<float> v(size_t(w) * h);
+    std::memcpy(v.data(), fine.bytes[0].data(), v.size() * sizeof(float));
+    const float even = v[0], odd = v[1];
+    EXPECT_GT(std::fabs(even - odd), 10.0f);
+    // The float output carries the rounding's 0.5.
+    EXPECT_NEAR((even + odd) / 2, (q + 0.06) / kDCGain + 0.5, 0.01);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            ASSERT_NEAR(v[size_t(y) * w + x], (x + y) % 2 ? odd : even, 1e-3) << x << "," << y;
+}
+
+// Strip heights, windows and cached block sets change nothing, bit for bit, at reduced and
+// magnified levels too.
+TEST(MG2Decoder, BitwiseInvariance)
+{
+    const uint32_t w = 83, h = 71;
+    MG2EncodeOptions o;
+    o.levels = 3;
+    o.step = 1.5f;
+    o.blockSize = 16;
+    o.tileWidth = 7;
+    o.tileHeight = 5;
+    std::vector<uint8_t> file = encode(picture(3, w, h, 11), w, h, o);
+    for (int32_t level : {0, 1, -1}) {
+        SCOPED_TRACE(level);
+        DecodeRequest req = wholeImage(w, h, level);
+        req.type = SCI_DATATYPE_FLOAT32;
+        req.stripHeight = uint32_t(req.rect.y1 + 1);
+        DecodeResult whole = decode(file, req);
+        ASSERT_EQ(whole.status, SC_STATUS_SUCCESS);
+        for (uint32_t stripHeight : {1u, 7u, 64u}) {
+            for (bool cache : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "strips of " << stripHeight << (cache ? ", cached" : ""));
+                req.stripHeight = stripHeight;
+                req.cacheBlockSets = cache;
+                DecodeResult r = decode(file, req);
+                ASSERT_EQ(r.status, SC_STATUS_SUCCESS);
+                EXPECT_EQ(r.bytes, whole.bytes);
+            }
+        }
+        // A window equals the crop of the whole decode.
+        const SCIRect win{5, 9, std::min(60, req.rect.x1), std::min(40, req.rect.y1)};
+        DecodeRequest part = req;
+        part.rect = win;
+        part.stripHeight = 7;
+        DecodeResult r = decode(file, part);
+        ASSERT_EQ(r.status, SC_STATUS_SUCCESS);
+        const size_t wholeW = size_t(req.rect.x1 + 1);
+        for (uint32_t b = 0; b < 3; ++b)
+            for (int32_t y = win.y0; y <= win.y1; ++y)
+                ASSERT_EQ(std::memcmp(&r.bytes[b][size_t(y - win.y0) * r.width * 4],
+                                      &whole.bytes[b][(size_t(y) * wholeW + size_t(win.x0)) * 4], r.width * 4),
+                          0)
+                    << "band " << b << " row " << y;
+    }
+}
+
+TEST(MG2Decoder, StripsAndClipping)
+{
+    const uint32_t w = 30, h = 100;
+    std::vector<uint8_t> file = constantFile(w, h, 2, 300);
+    auto stream = makeMemStream(file);
+    MG2FileDBInfo index(*stream, false, false, false);
+    ASSERT_EQ(index.readIndex(), SC_STATUS_SUCCESS);
+    MG2Decoder decoder(index, nullptr);
+    // 100 rows in strips of 64: two strips, the second of 36 rows.
+    ASSERT_EQ(decoder.begin(SCIRect{0, 0, 29, 99}, 0, 64), SC_STATUS_SUCCESS);
+    EXPECT_EQ(decoder.getNumStrips(), 2u);
+    // Partly outside: clipped; wholly outside: no strips, and a strip call writes nothing.
+    ASSERT_EQ(decoder.begin(SCIRect{20, 90, 40, 120}, 0, 64), SC_STATUS_SUCCESS);
+    EXPECT_EQ(decoder.getClippedRect().x1, 29);
+    EXPECT_EQ(decoder.getClippedRect().y1, 99);
+    EXPECT_EQ(decoder.getNumStrips(), 1u);
+    ASSERT_EQ(decoder.begin(SCIRect{0, 100, 29, 120}, 0, 64), SC_STATUS_SUCCESS);
+    EXPECT_EQ(decoder.getNumStrips(), 0u);
+    SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
+    SCISceneBuffer buffer(pixel, 4, 4, nullptr);
+    static_cast<uint8_t*>(buffer.getBandData(0))[0] = 7;
+    EXPECT_EQ(decoder.decodeStrip(buffer), SC_STATUS_SUCCESS);
+    EXPECT_EQ(static_cast<uint8_t*>(buffer.getBandData(0))[0], 7);
+    EXPECT_EQ(decoder.begin(SCIRect{0, 0, 3, 3}, 0, 0), SCI_STATUS_INVALID_ARGUMENT);
+}
+
+namespace {
+
+class StopAfter : public SCIInterruptDelegate {
+public:
+    explicit StopAfter(int calls) : m_left(calls) {}
+    SCStatus checkInterrupt() override
+    {
+        ++calls;
+        return --m_left < 0 ? 1 : 0;
+    }
+    int calls = 0;
+
+private:
+    int m_left;
+};
+
+}  // namespace
+
+TEST(MG2Decoder, MalformedFilesAndInterrupts)
+{
+    const uint32_t w = 40, h = 33;
+    MG2EncodeOptions o;
+    o.step = 1.0f;
+    o.tileWidth = o.tileHeight = 6;
+    Planes src = picture(1, w, h, 2);
+    MG2Writer writer = encodeMG2Image(src, w, h, o);
+    const std::vector<uint8_t> good = writer.build().vector();
+    DecodeRequest req = wholeImage(w, h);
+    ASSERT_EQ(decode(good, req).status, SC_STATUS_SUCCESS);
+
+    // An over-full code table: three codes of length 1.
+    MG2Writer overFull = writer;
+    MG2WriterBand& band = *overFull.subbands[0].blocks[0].bands[0];
+    band.codeCounts.fill(0);
+    band.codeCounts[0] = 3;
+    band.symbols = {180, 181, 182};
+    EXPECT_EQ(decode(overFull.build().vector(), req).status, MG2_STATUS_DECODE);
+
+    // The file cut inside its last tile: the decoder needs bits past the bytes there are.
+    std::vector<uint8_t> cut(good.begin(), good.end() - 3);
+    EXPECT_EQ(decode(cut, req).status, MG2_STATUS_DECODE);
+
+    // A tile without its FF A3.
+    MG2Writer noMarker = writer;
+    noMarker.subbands[1].blocks[0].bands[0]->tiles[0][1] = 0xA4;
+    EXPECT_EQ(decode(noMarker.build().vector(), req).status, MG2_STATUS_TILE_MARKER);
+
+    // Interrupts around tiles (decoding) and between columns (synthesis, the last polls).
+    int allPolls = 0;
+    {
+        auto stream = makeMemStream(good);
+        MG2FileDBInfo index(*stream, true, false, false);
+        ASSERT_EQ(index.readIndex(), SC_STATUS_SUCCESS);
+        StopAfter never(1 << 30);
+        MG2Decoder decoder(index, &never);
+        ASSERT_EQ(decoder.begin(req.rect, 0, 64), SC_STATUS_SUCCESS);
+        SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
+        SCISceneBuffer buffer(pixel, w, h, nullptr);
+        ASSERT_EQ(decoder.decodeStrip(buffer), SC_STATUS_SUCCESS);
+        allPolls = never.calls;
+    }
+    for (int calls : {0, 3, allPolls - 1}) {
+        SCOPED_TRACE(calls);
+        auto stream = makeMemStream(good);
+        MG2FileDBInfo index(*stream, true, false, false);
+        ASSERT_EQ(index.readIndex(), SC_STATUS_SUCCESS);
+        StopAfter stop(calls);
+        MG2Decoder decoder(index, &stop);
+        ASSERT_EQ(decoder.begin(req.rect, 0, 64), SC_STATUS_SUCCESS);
+        SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
+        SCISceneBuffer buffer(pixel, w, h, nullptr);
+        EXPECT_EQ(decoder.decodeStrip(buffer), MG2_STATUS_INTERRUPT);
+        // The next begin starts afresh.
+        EXPECT_EQ(decoder.begin(req.rect, 0, 64), SC_STATUS_SUCCESS);
+        EXPECT_EQ(decoder.getTileCacheSize(), 0u);
+    }
+}
+
+// A decode that stops inside tiles keeps their states until the decode ends.
+TEST(MG2Decoder, TileStatesLiveUntilTheEnd)
+{
+    const uint32_t w = 32, h = 64;
+    MG2EncodeOptions o;
+    o.step = 1.0f;
+    o.levels = 1;
+    std::vector<uint8_t> file = encode(picture(1, w, h, 4), w, h, o);
+    auto stream = makeMemStream(file);
+    MG2FileDBInfo index(*stream, true, false, false);
+    ASSERT_EQ(index.readIndex(), SC_STATUS_SUCCESS);
+    MG2Decoder decoder(index, nullptr);
+    ASSERT_EQ(decoder.begin(SCIRect{0, 0, 31, 63}, 0, 8), SC_STATUS_SUCCESS);
+    SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
+    SCISceneBuffer buffer(pixel, w, 8, nullptr);
+    ASSERT_EQ(decoder.decodeStrip(buffer), SC_STATUS_SUCCESS);
+    EXPECT_GT(decoder.getTileCacheSize(), 0u);
+    EXPECT_EQ(decoder.end(), SC_STATUS_SUCCESS);
+    EXPECT_EQ(decoder.getTileCacheSize(), 0u);
 }
