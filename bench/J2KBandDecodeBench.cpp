@@ -1,229 +1,227 @@
-// Cost of reading a JPEG 2000 image strip by strip through the image stage and the band
-// decoder, against opj_decompress -threads 1 decoding the same region at the same reduction.
+// Cost of reading JPEG 2000 images through the image stage against a bare in-process OpenJPEG
+// decode of the same region at the same reduction.
 //
-// The program encodes a 4096 x 4096 RGB image (9/7, one tile) with opj_compress into a
-// temporary directory, then reads the whole image and a 1024 x 1024 window at magnification 1,
-// and the whole image (1024 x 1024) and a 512 x 512 window at magnification 1/4: through the
-// image stage (J2KImageReader opened as the facade opens it, SCIImageStage::read into an
-// RGB buffer), and directly through Jpeg2000ReaderStreamSource and J2KBandDecoder in the
-// 16-row strips the read driver asks for. Each case reports its time as a ratio to the
-// reference decode (the "vs_opj" counter; target at most 1.3). That reference includes process start-up and writing opj_decompress's
-// raw output file, so "vs_one_decode" also compares with one single-threaded OpenJPEG decode
-// of the same area in this process (file opened, header read, one opj_decode call).
+// The program encodes 8192 x 8192 RGB codestreams with opj_compress into a temporary
+// directory: untiled and in 1024 x 1024 tiles, each lossless (5/3) and lossy (9/7); and a
+// 4096 x 4096 four-component image without a component transform. Each case reads one region at one magnification as the
+// facade does (J2KImageReader opened persistent, all components, under a band selection of
+// three bands, SCIImageStage::read into 8-bit planes) and times it against
+// openjpeg_reference::decodeRegion, which makes only the calls a program of its own would make
+// (stream, codec, header, reduction, components, area, one opj_decode) on one thread. Cases: the
+// whole image, a 1024 x 1024 window at magnification 1, the whole image at 1/4 and at 1/8; and
+// the four-component image shown as bands 1, 2, 3 (the reference decodes those three). That
+// image has no component transform: OpenJPEG applies one only when every component is decoded,
+// so with a transform the reader, like any correct program, decodes all four.
+//
+// Both sides are timed alternately, best of a few runs, after a first untimed run of each (the
+// page cache). The program prints each ratio with its limit (1.1: the pipeline's strips,
+// bands and copies may cost at most a tenth of the decode) and fails when one is above it.
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
+#include "OpenJPEGReference.h"
 #include "core/SCIPixel.h"
 #include "core/SCIScene.h"
 #include "core/SCISceneBuffer.h"
+#include "filters/SCIBandSelectFilter.h"
 #include "io/SCFileSpec.h"
 #include "j2k/J2KImageReader.h"
-#include "j2k/J2KBandDecoder.h"
-#include "j2k/Jpeg2000ReaderSource.h"
-#include "OpenJPEGReference.h"
 
 namespace {
 
-constexpr uint32_t kSize = 4096;
-
-using openjpeg_reference::runProgram;
+constexpr double kLimit = 1.1;
+constexpr int kRuns = 3;
 
 struct Image {
-    std::string dir, path;
-    bool ok = false;
-    Image() {
-        char tmpl[] = "/tmp/j2kbenchXXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir = tmpl;
-        std::string raw = dir + "/in.raw";
-        {
-            // Smooth bands with a little texture, 8-bit, planar RGB.
-            std::vector<uint8_t> plane(size_t(kSize) * kSize);
-            std::ofstream out(raw, std::ios::binary);
-            uint32_t seed = 1;
-            for (int c = 0; c < 3; ++c) {
-                for (uint32_t y = 0; y < kSize; ++y)
-                    for (uint32_t x = 0; x < kSize; ++x) {
-                        seed = seed * 1103515245u + 12345u;
-                        plane[size_t(y) * kSize + x] =
-                            uint8_t(((x >> 4) * (c + 1) + (y >> 3) + ((x * y) >> 12) + ((seed >> 16) & 15)) & 255);
-                    }
-                out.write(reinterpret_cast<const char*>(plane.data()), plane.size());
-            }
-        }
-        path = dir + "/image.jp2";
-        ok = runProgram({"opj_compress", "-i", raw, "-o", path, "-F", "4096,4096,3,8,u", "-I", "-r", "20"});
-        std::remove(raw.c_str());
-    }
-    ~Image() {
-        std::remove(path.c_str());
-        std::remove((dir + "/out.raw").c_str());
-        rmdir(dir.c_str());
-    }
+    const char* name;
+    uint32_t size;
+    uint32_t components;
+    std::vector<std::string> options;  // opj_compress options
+    std::string path;
+    bool tried = false, ok = false;
 };
 
-Image& image() {
-    static Image i;
-    return i;
+std::string& directory() {
+    static std::string dir = [] {
+        char tmpl[] = "/tmp/j2kbenchXXXXXX";
+        return std::string(mkdtemp(tmpl) != nullptr ? tmpl : "");
+    }();
+    return dir;
+}
+
+std::vector<Image>& images() {
+    static std::vector<Image> list = {
+        {"untiled-53", 8192, 3, {}, "", false, false},
+        {"untiled-97", 8192, 3, {"-I", "-r", "20"}, "", false, false},
+        {"tiled-53", 8192, 3, {"-t", "1024,1024"}, "", false, false},
+        {"tiled-97", 8192, 3, {"-I", "-r", "20", "-t", "1024,1024"}, "", false, false},
+        {"four-97", 4096, 4, {"-I", "-r", "20", "-mct", "0"}, "", false, false},
+    };
+    return list;
+}
+
+// Smooth ramps with some texture, planar 8-bit: something like a photograph to the coder.
+bool makeImage(Image& image) {
+    if (image.tried) return image.ok;
+    image.tried = true;
+    if (directory().empty()) return false;
+    const uint32_t n = image.size;
+    std::vector<uint8_t> planar(size_t(n) * n * image.components);
+    uint32_t seed = 1;
+    size_t i = 0;
+    for (uint32_t c = 0; c < image.components; ++c)
+        for (uint32_t y = 0; y < n; ++y)
+            for (uint32_t x = 0; x < n; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                planar[i++] = uint8_t(((x >> 4) * (c + 1) + (y >> 3) + ((x * y) >> 14) + ((seed >> 16) & 15)) & 255);
+            }
+    image.path = directory() + "/" + image.name + ".j2k";
+    image.ok = openjpeg_reference::encodeWithOpjCompress(planar, n, n, image.components, image.path,
+                                                         image.options);
+    return image.ok;
 }
 
 struct Case {
-    uint32_t level, x, y, w, h;
+    const char* name;
+    size_t image;     // index in images()
+    uint32_t level;   // magnification 2^-level
+    uint32_t x, y, width, height;  // pixels at the magnification; width 0: the whole image
 };
 
-// Seconds of the fastest of three reference decodes of the case.
-double referenceSeconds(const Case& c) {
-    static std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>, double> cache;
-    auto key = std::make_tuple(c.level, c.x, c.y, c.w, c.h);
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    // opj_decompress takes the area in full-resolution image coordinates.
-    uint32_t s = 1u << c.level;
-    std::string area = std::to_string(c.x * s) + "," + std::to_string(c.y * s) + "," +
-                       std::to_string((c.x + c.w) * s) + "," + std::to_string((c.y + c.h) * s);
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!runProgram({"opj_decompress", "-threads", "1", "-i", image().path, "-o", image().dir + "/out.raw", "-r",
-                  std::to_string(c.level), "-d", area}))
-            return cache[key] = -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+const Case kCases[] = {
+    {"untiled 5/3 whole", 0, 0, 0, 0, 0, 0},
+    {"untiled 5/3 1024 window", 0, 0, 3000, 3000, 1024, 1024},
+    {"untiled 5/3 whole at 1/4", 0, 2, 0, 0, 0, 0},
+    {"untiled 5/3 whole at 1/8", 0, 3, 0, 0, 0, 0},
+    {"untiled 9/7 whole", 1, 0, 0, 0, 0, 0},
+    {"untiled 9/7 1024 window", 1, 0, 3000, 3000, 1024, 1024},
+    {"untiled 9/7 whole at 1/4", 1, 2, 0, 0, 0, 0},
+    {"untiled 9/7 whole at 1/8", 1, 3, 0, 0, 0, 0},
+    {"tiled 5/3 whole", 2, 0, 0, 0, 0, 0},
+    {"tiled 5/3 1024 window", 2, 0, 3000, 3000, 1024, 1024},
+    {"tiled 5/3 whole at 1/4", 2, 2, 0, 0, 0, 0},
+    {"tiled 5/3 whole at 1/8", 2, 3, 0, 0, 0, 0},
+    {"tiled 9/7 whole", 3, 0, 0, 0, 0, 0},
+    {"tiled 9/7 1024 window", 3, 0, 3000, 3000, 1024, 1024},
+    {"tiled 9/7 whole at 1/4", 3, 2, 0, 0, 0, 0},
+    {"tiled 9/7 whole at 1/8", 3, 3, 0, 0, 0, 0},
+    {"four components as bands 1, 2, 3", 4, 0, 0, 0, 0, 0},
+};
+
+struct Result {
+    double reader = -1, bare = -1;
+};
+Result g_results[sizeof kCases / sizeof kCases[0]];
+
+// The region of the case at its magnification.
+openjpeg_reference::Region regionOf(const Case& c) {
+    const uint32_t n = images()[c.image].size >> c.level;
+    if (c.width == 0) return {0, 0, n, n};
+    return {c.x, c.y, c.width, c.height};
+}
+
+// Reads the region as the facade does; false when a step fails.
+bool readThroughStage(const Case& c, std::vector<uint8_t>& planes) {
+    const openjpeg_reference::Region r = regionOf(c);
+    J2KImageReader* reader = J2KImageReader::create();
+    if (reader == nullptr) return false;
+    bool ok = reader->initialize(SCFileSpec(images()[c.image].path.c_str()), true, -1.0f, false, -1) ==
+              SC_STATUS_SUCCESS;
+    SCIBandSelectFilter* filter = ok ? SCIBandSelectFilter::create() : nullptr;
+    if (filter != nullptr) {
+        SCIImageStage* inputs[3] = {reader, reader, reader};
+        const int bands[3] = {0, 1, 2};
+        ok = filter->initialize(inputs, bands, 3, SCI_COLORSPACE_RGB) == SC_STATUS_SUCCESS;
+        const size_t n = size_t(r.width) * r.height;
+        planes.resize(3 * n);
+        void* data[3] = {planes.data(), planes.data() + n, planes.data() + 2 * n};
+        SCIPixel pixel(SCI_COLORSPACE_RGB, 3, SCI_DATATYPE_UINT8, nullptr);
+        SCISceneBuffer buffer(pixel, r.width, r.height, data);
+        const SCIScene scene(r.x, r.y, r.width, r.height, 1.0 / double(1u << c.level));
+        ok = ok && filter->read(scene, buffer) == SC_STATUS_SUCCESS;
+        filter->release();
+    } else {
+        ok = false;
     }
-    return cache[key] = best;
+    reader->release();
+    return ok;
 }
 
-// Seconds of the fastest of three in-process decodes of the area in one call.
-double oneDecodeSeconds(const Case& c) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        Jpeg2000ReaderStreamSource source;
-        if (source.initialize(SCFileSpec(image().path.c_str()), false) != 0 || source.openCodestream(0) != 0)
-            return -1;
-        if (source.getControl()->reopen() != 0) return -1;
-        std::unique_ptr<J2KCodec> codec;
-        if (J2KCodec::create(source.getCompressedSource()->getStream(), source.getCodestreamWindow(0), {}, codec) != 0 ||
-            codec->setLevel(c.level) != 0)
-            return -1;
-        uint32_t s = 1u << c.level;
-        J2KImagePtr decoded;
-        if (codec->decodeArea(c.x * s, c.y * s, (c.x + c.w) * s, (c.y + c.h) * s, decoded) != 0) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+bool readBare(const Case& c) {
+    openjpeg_reference::DecodeOptions options;
+    options.level = c.level;
+    if (images()[c.image].components > 3) options.components = {0, 1, 2};
+    return openjpeg_reference::decodeRegion(images()[c.image].path, regionOf(c), options);
 }
 
-// Seconds of the fastest of three bare in-process OpenJPEG decodes of the case.
-double bareDecodeSeconds(const Case& c) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        if (!openjpeg_reference::decodeRegion(image().path, {c.x, c.y, c.w, c.h}, {c.level, {}})) return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
-void report(benchmark::State& state, const Case& c, double total) {
-    if (state.iterations() == 0) return;
-    double mine = total / state.iterations();
-    double ref = referenceSeconds(c), one = oneDecodeSeconds(c), bare = bareDecodeSeconds(c);
-    if (ref > 0) state.counters["vs_opj"] = mine / ref;
-    if (one > 0) state.counters["vs_one_decode"] = mine / one;
-    if (bare > 0) state.counters["vs_bare"] = mine / bare;
-}
-
-void readThroughBands(benchmark::State& state, Case c) {
-    if (!image().ok) {
+void BM_ReaderAgainstBareDecode(benchmark::State& state) {
+    const size_t index = size_t(state.range(0));
+    const Case& c = kCases[index];
+    state.SetLabel(c.name);
+    if (!makeImage(images()[c.image])) {
         state.SkipWithError("opj_compress did not make the image");
         return;
     }
-    double total = 0;
+    std::vector<uint8_t> planes;
+    Result& result = g_results[index];
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        Jpeg2000ReaderStreamSource source;
-        if (source.initialize(SCFileSpec(image().path.c_str()), false) != 0 || source.openCodestream(0) != 0) {
-            state.SkipWithError("open failed");
+        if (!readThroughStage(c, planes) || !readBare(c)) {
+            state.SkipWithError("a read failed");
             return;
         }
-        J2KBandDecoder decoder(source.getCompressedSource()->getStream(), source.getControl(),
-                               source.getCodestreamWindow(0), source.getCodestream(0)->getInfo());
-        J2KDecodeRequest request;
-        request.level = c.level;
-        request.components = {0, 1, 2};
-        request.x = c.x;
-        request.y = c.y;
-        request.width = c.w;
-        request.height = c.h;
-        if (decoder.begin(request) != 0) {
-            state.SkipWithError("begin failed");
+        double reader = 1e30, bare = 1e30;
+        bool ok = true;
+        for (int i = 0; i < kRuns; ++i) {
+            reader = std::min(reader, seconds([&] { ok = readThroughStage(c, planes) && ok; }));
+            bare = std::min(bare, seconds([&] { ok = readBare(c) && ok; }));
+        }
+        if (!ok) {
+            state.SkipWithError("a read failed");
             return;
         }
-        std::vector<uint8_t> planes(size_t(c.w) * 16 * 3);
-        void* p[] = {planes.data(), planes.data() + size_t(c.w) * 16, planes.data() + size_t(c.w) * 32};
-        for (uint32_t row = 0; row < c.h; row += 16) {
-            if (decoder.readStrip(row, std::min(16u, c.h - row), J2KSampleFormat::UInt8, p, c.w) != 0) {
-                state.SkipWithError("strip failed");
-                return;
-            }
-        }
-        benchmark::DoNotOptimize(planes.data());
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        result.reader = reader;
+        result.bare = bare;
     }
-    report(state, c, total);
+    state.counters["reader_ms"] = result.reader * 1e3;
+    state.counters["bare_ms"] = result.bare * 1e3;
+    state.counters["ratio"] = result.reader / result.bare;
 }
-
-void readThroughStage(benchmark::State& state, Case c) {
-    if (!image().ok) {
-        state.SkipWithError("opj_compress did not make the image");
-        return;
-    }
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        J2KImageReader* reader = J2KImageReader::create();
-        if (reader == nullptr || reader->initialize(SCFileSpec(image().path.c_str()), true, -1.0f, false, -1) != 0) {
-            if (reader) reader->release();
-            state.SkipWithError("open failed");
-            return;
-        }
-        SCStatus status;
-        {
-            SCISceneBuffer buffer(reader->getPixelProps(), c.w, c.h, nullptr);
-            SCIScene scene(c.x, c.y, c.w, c.h, 1.0 / double(1u << c.level));
-            status = reader->read(scene, buffer);
-            benchmark::DoNotOptimize(&buffer);
-        }
-        reader->release();
-        if (status != 0) {
-            state.SkipWithError("read failed");
-            return;
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    report(state, c, total);
-}
+BENCHMARK(BM_ReaderAgainstBareDecode)
+    ->DenseRange(0, int(sizeof kCases / sizeof kCases[0]) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_CAPTURE(readThroughStage, whole_mag1, Case{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(readThroughStage, window1024_mag1, Case{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readThroughStage, whole_mag1_4, Case{2, 0, 0, kSize / 4, kSize / 4})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readThroughStage, window512_mag1_4, Case{2, 384, 384, 512, 512})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readThroughBands, whole_mag1, Case{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(readThroughBands, window1024_mag1, Case{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readThroughBands, whole_mag1_4, Case{2, 0, 0, kSize / 4, kSize / 4})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(readThroughBands, window512_mag1_4, Case{2, 384, 384, 512, 512})->Unit(benchmark::kMillisecond)->Iterations(3);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bool ok = true;
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        const Result& r = g_results[i];
+        if (r.reader < 0 || r.bare <= 0) {
+            std::printf("%s: not measured\n", kCases[i].name);
+            continue;
+        }
+        const double ratio = r.reader / r.bare;
+        std::printf("%s: reader %.1f ms, bare decode %.1f ms: ratio %.3f (limit %.1f)\n", kCases[i].name,
+                    r.reader * 1e3, r.bare * 1e3, ratio, kLimit);
+        ok = ok && ratio <= kLimit;
+    }
+    for (Image& image : images())
+        if (!image.path.empty()) std::remove(image.path.c_str());
+    if (!directory().empty()) rmdir(directory().c_str());
+    return ok ? 0 : 1;
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/SCArrayHolder.h"
+#include "core/SCIBandUseHint.h"
 #include "core/SCIPixel.h"
 #include "core/SCISceneBuffer.h"
 #include "core/SCStatusBoundary.h"
@@ -262,7 +263,21 @@ SCStatus SCIBandSelectFilter::setStripHeight(uint32_t height)
 SCStatus SCIBandSelectFilter::decodeBegin(const SCIScene& scene)
 {
     for (uint16_t k = 0; k < m_numInputs; ++k) {
-        const SCStatus status = m_inputs[k]->input->readBegin(scene);
+        InputRecord& record = *m_inputs[k];
+        // An input that can skip bands is told which ones this read takes from it, for the read
+        // begun here only.
+        SCIBandUseHint* hint = dynamic_cast<SCIBandUseHint*>(record.input);
+        if (hint != nullptr) {
+            std::unique_ptr<bool[]> used(new (std::nothrow) bool[record.numSourceBands]);
+            if (used) {
+                for (uint16_t b = 0; b < record.numSourceBands; ++b)
+                    used[b] = record.map[b] >= 0;
+                hint->setBandsUsed(used.get(), record.numSourceBands);
+            }
+        }
+        const SCStatus status = record.input->readBegin(scene);
+        if (hint != nullptr)
+            hint->setBandsUsed(nullptr, 0);
         if (status != SC_STATUS_SUCCESS) {
             // Close the inputs already opened, so that none is left in a read.
             for (uint16_t e = 0; e < k; ++e)

@@ -51,13 +51,20 @@ SCStatus J2KBandDecoder::begin(const J2KDecodeRequest& request, uint64_t budgetB
             uint64_t(request.y) + request.height > area.height)
             return SC_STATUS_OUT_OF_RANGE;
 
-        // Components handed to the codec: the requested ones, plus 0 to 2 when the codestream
-        // applies a component transform to them (OpenJPEG inverts it only over all three).
+        // Components handed to the codec: the requested ones; every component when the
+        // codestream applies a component transform to one of them. OpenJPEG 2.5 inverts the
+        // transform only when no component selection is set at all: a selection of 0 to 2 out of
+        // four components comes out untransformed, and a transform redone here would differ
+        // (the codec clamps each component after its level shift, and the 9/7 transform works
+        // on unrounded values). Components outside the transform can always be left out.
         std::vector<uint32_t> decoded = request.components;
         bool needsTransformInputs =
             m_info.multiComponentTransform && n >= 3 &&
             std::any_of(decoded.begin(), decoded.end(), [](uint32_t c) { return c < 3; });
-        if (needsTransformInputs) decoded.insert(decoded.end(), {0u, 1u, 2u});
+        if (needsTransformInputs) {
+            decoded.clear();
+            for (uint32_t c = 0; c < n; ++c) decoded.push_back(c);
+        }
         std::sort(decoded.begin(), decoded.end());
         decoded.erase(std::unique(decoded.begin(), decoded.end()), decoded.end());
         m_outputIndex.clear();

@@ -71,6 +71,11 @@ public:
     // Drops the band and the codec.
     void end();
 
+    // Components that the codec decodes for the request planned by begin(), increasing: the
+    // requested ones, or every component when one of them is an input of the codestream's
+    // component transform.
+    const std::vector<uint32_t>& getCodecComponents() const { return m_decoded; }
+
     // Rows of the bands planned by begin(): the first row of band k is getBandStart(k).
     uint32_t getNumBands() const { return static_cast<uint32_t>(m_bandStarts.size()); }
     uint32_t getBandStart(uint32_t k) const { return m_bandStarts[k]; }

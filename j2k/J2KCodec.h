@@ -61,8 +61,9 @@ public:
 
     // Selects the components decoded from now on (indices below getNumComponents(), in
     // increasing order, no repeats; empty for all). OpenJPEG does not apply the multiple
-    // component transform to a partial selection: a caller that needs components 0 to 2 of an
-    // RCT/ICT codestream selects all three. 3 for a bad list, 50905 when OpenJPEG refuses.
+    // component transform to any partial selection, not even one of components 0 to 2 of a
+    // four-component codestream: a caller that needs one of those components of an RCT/ICT
+    // codestream selects every component. 3 for a bad list, 50905 when OpenJPEG refuses.
     [[nodiscard]] SCStatus setComponents(const std::vector<uint32_t>& components);
     // Discards `level` resolution levels from now on; 3 when level > getInfo().minLevels.
     [[nodiscard]] SCStatus setLevel(uint32_t level);

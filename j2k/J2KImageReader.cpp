@@ -69,6 +69,12 @@ SCStatus J2KImageReader::initializeWith(
         SC_STATUS_JP2_INTERNAL);
 }
 
+void J2KImageReader::setBandsUsed(const bool* used, uint16_t count) noexcept
+{
+    if (auto* input = dynamic_cast<SCIBandUseHint*>(getPreviousStage()))
+        input->setBandsUsed(used, count);
+}
+
 SCStatus J2KImageReader::finishInitialize(Jpeg2000ReaderStreamSource* source, SCStatus opened,
                                           bool isPersistent, float rate, int32_t component)
 {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/SCIBandUseHint.h"
 #include "core/SCIImageFilter.h"
 
 class Jpeg2000ReaderManager;
@@ -23,7 +24,7 @@ class Jpeg2000ReaderStreamSource;
 class SCFileSpec;
 class SCIOStreamInf;
 
-class J2KImageReader : public SCIImageFilter {
+class J2KImageReader : public SCIImageFilter, public SCIBandUseHint {
 public:
     // A new reader (reference count 1), or null when memory is short.
     static J2KImageReader* create();
@@ -37,6 +38,9 @@ public:
     // the image and an optional world file (closed; opened when read).
     [[nodiscard]] SCStatus initialize(SCIOStreamInf* stream, SCIOStreamInf* worldStream,
                                       bool isPersistent, float rate, int32_t component);
+
+    // Passed on to the codestream reader: components of unused bands are not decoded.
+    void setBandsUsed(const bool* used, uint16_t count) noexcept override;
 
     // The manager of the file's codestreams (null before initialize).
     Jpeg2000ReaderManager* getManager() const noexcept { return m_manager; }

@@ -362,7 +362,18 @@ SCStatus JPCReader::decodeRegion(const SCIScene& scene)
     request.level = uint32_t(level);
     request.settings.layers = 0;
     request.settings.maxBytes = m_maxBytes;
-    request.components = m_usedComponents;
+    m_decodedBands.clear();
+    for (size_t b = 0; b < m_usedComponents.size(); ++b) {
+        if (m_bandsUsed.empty() || m_bandsUsed[b]) {
+            m_decodedBands.push_back(uint16_t(b));
+            request.components.push_back(m_usedComponents[b]);
+        }
+    }
+    if (request.components.empty()) {
+        for (size_t b = 0; b < m_usedComponents.size(); ++b)
+            m_decodedBands.push_back(uint16_t(b));
+        request.components = m_usedComponents;
+    }
     request.x = uint32_t(x0);
     request.y = uint32_t(y0);
     request.width = uint32_t(x1 - x0);
@@ -427,14 +438,28 @@ SCStatus JPCReader::pullStrip(SCISceneBuffer& buffer, const SCIScene& strip)
         return SC_STATUS_OUT_OF_RANGE;
 
     const size_t stride = buffer.getTotalNumCols();
-    std::vector<void*> planes(numBands);
-    for (size_t b = 0; b < numBands; ++b) {
-        const size_t bytes = buffer.getBytesPerSample(uint16_t(b));
-        planes[b] = static_cast<uint8_t*>(buffer.getBandData(uint16_t(b))) +
-                    (size_t(y0 - row0) * stride + size_t(colOffset)) * bytes;
+    m_planes.resize(m_decodedBands.size());
+    for (size_t i = 0; i < m_decodedBands.size(); ++i) {
+        const uint16_t b = m_decodedBands[i];
+        const size_t bytes = buffer.getBytesPerSample(b);
+        m_planes[i] = static_cast<uint8_t*>(buffer.getBandData(b)) +
+                      (size_t(y0 - row0) * stride + size_t(colOffset)) * bytes;
     }
     return m_decoder->readStrip(uint32_t(y0 - m_regionRow), uint32_t(y1 - y0), format,
-                                planes.data(), stride);
+                                m_planes.data(), stride);
+}
+
+void JPCReader::setBandsUsed(const bool* used, uint16_t count) noexcept
+{
+    try {
+        if (used == nullptr || count != m_usedComponents.size())
+            m_bandsUsed.clear();
+        else
+            m_bandsUsed.assign(used, used + count);
+    } catch (...) {
+        // Without room for the flags every band is decoded, which is always right.
+        m_bandsUsed.clear();
+    }
 }
 
 SCStatus JPCReader::decodeEnd()

@@ -35,6 +35,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/SCIBandUseHint.h"
 #include "core/SCIGeoImageReader.h"
 #include "j2k/J2KCodestreamInfo.h"
 
@@ -62,7 +63,7 @@ struct JPCCodingDescription {
     bool ycc = false;  // Cycc: a component transform over components 0 to 2
 };
 
-class JPCReader : public SCIGeoImageReader {
+class JPCReader : public SCIGeoImageReader, public SCIBandUseHint {
 public:
     // A new reader (reference count 1), or null when memory is short.
     static JPCReader* create();
@@ -86,9 +87,16 @@ public:
     // magnification; 50906 for a scene that lies outside the image at its level.
     [[nodiscard]] SCStatus decodeBegin(const SCIScene& scene) override;
     // Fills the strip's window with the decoded samples; rows and columns of the window that
-    // lie outside the image are left as they are.
+    // lie outside the image are left as they are, and so are the planes of bands that the
+    // decode leaves out (setBandsUsed).
     [[nodiscard]] SCStatus decodeStrip(SCISceneBuffer& buffer, const SCIScene& stripScene) override;
     [[nodiscard]] SCStatus decodeEnd() override;
+
+    // Decodes begun while the hint holds decode only the components of the used bands (the
+    // codec adds what a component transform needs); with no band used, every band is decoded.
+    void setBandsUsed(const bool* used, uint16_t count) noexcept override;
+    // Bands (indices into the pixel) that the current or last decode delivers.
+    const std::vector<uint16_t>& getDecodedBands() const noexcept { return m_decodedBands; }
 
     int getCodestreamIndex() const noexcept { return m_index; }
     // -1 for all components, else the one used.
@@ -138,7 +146,11 @@ private:
     uint64_t m_maxBytes = 0;
     JPCCodingDescription m_coding;
 
-    // The decode in progress.
+    // Band-use hint: empty for every band, else one flag per used component.
+    std::vector<bool> m_bandsUsed;
+    // The decode in progress: the bands it delivers and their planes during one strip.
+    std::vector<uint16_t> m_decodedBands;
+    std::vector<void*> m_planes;
     std::unique_ptr<J2KBandDecoder> m_decoder;
     int64_t m_regionCol = 0;  // first column and row of the decoded area at the level, and
     int64_t m_regionRow = 0;  // its size (the scene's whole pixels inside the image)

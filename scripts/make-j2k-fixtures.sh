@@ -81,6 +81,9 @@ ref signed8.j2k 0
 # Four components, no colour transform; also as JP2.
 enc four.j2k four.raw 40,30,4,8,u -n 3 -mct 0
 enc four.jp2 four.raw 40,30,4,8,u -n 3 -mct 0
+# Four components, the colour transform over the first three, 9/7, two tiles.
+enc four-mct.j2k four.raw 40,30,4,8,u -n 3 -mct 1 -I -t 24,30
+ref four-mct.j2k 0; ref four-mct.j2k 1
 # Subsampled chroma (4:2:0).
 enc sub420.j2k sub.raw 48,40,3,8,u@1x1:2x2:2x2 -n 3 -mct 0
 # A plain JP2 from the reference encoder.

@@ -194,6 +194,28 @@ TEST(J2KBandDecoder, SelectedComponentsOfTransformedAndSubsampledCodestreams) {
     EXPECT_EQ(pair.data[0], all.data[2]);
     EXPECT_EQ(pair.data[1], all.data[0]);
 
+    // Four components, the transform over the first three: any of those needs every
+    // component decoded (a selection comes out untransformed); the fourth goes alone. Without
+    // a transform the selection is the request.
+    struct Case { const char* file; std::vector<uint32_t> wanted, decoded; } cases[] = {
+        {"four-mct.j2k", {1}, {0, 1, 2, 3}},
+        {"four-mct.j2k", {2, 0, 1}, {0, 1, 2, 3}},
+        {"four-mct.j2k", {3}, {3}},
+        {"four.j2k", {2, 0}, {0, 2}},
+        {"four.j2k", {3}, {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.wanted[0]));
+        Fixture four(c.file);
+        Planes want = wholeDecode(four, 0, c.wanted, 0, 0, 40, 30);
+        J2KBandDecoder decoder(four.stream.get(), nullptr, four.window(), four.info());
+        ASSERT_EQ(decoder.begin(request(0, c.wanted, 0, 0, 40, 30)), 0u);
+        EXPECT_EQ(decoder.getCodecComponents(), c.decoded);
+        Planes got;
+        ASSERT_EQ(bandDecode(four, request(0, c.wanted, 0, 0, 40, 30), 40 * 4 * 4 * 7, 16, got), 0u);
+        EXPECT_EQ(got.data, want.data);
+    }
+
     // 4:2:0: the chroma components on their own grid.
     Fixture sub("sub420.j2k");
     Planes chroma = wholeDecode(sub, 0, {1, 2}, 0, 0, 24, 20);
