@@ -10,4 +10,3 @@ constexpr SCStatus SID_STATUS_METADATA_READ = 50605;           // "error reading
 constexpr SCStatus SID_STATUS_INVALID_FILE_FORMAT = 50607;     // "invalid sid file format"
 constexpr SCStatus SID_STATUS_UNKNOWN_TILE_FORMAT = 50612;     // "unknown tile image format"
 constexpr SCStatus SID_STATUS_CANNOT_OPEN_FILE = 50613;        // "can't open file: %F"
-constexpr SCStatus SID_STATUS_MG2_DECODE = 50610;              // "error decoding MG2 file"

@@ -34,6 +34,9 @@ public:
 
     // No trees yet; returns 0.
     [[nodiscard]] SCStatus initialize() noexcept;
+    // The delegate polled from now on (the reader passes its current one at every decode
+    // begin, so a delegate replaced or destroyed since an earlier read is not called).
+    void setInterruptDelegate(SCIInterruptDelegate* interrupt) noexcept { m_interrupt = interrupt; }
 
     // Starts a decode of rect (inclusive, full-image coordinates at absolute level `level`,
     // negative levels magnifying) in strips of stripHeight rows. The rectangle is clipped to the

@@ -219,7 +219,6 @@ SCStatus MG2ImageReader::decodeBegin(const SCIScene& scene)
     if (!m_index)
         return SC_STATUS_FAILURE;
     if (!m_decoder) {
-        // The decoder keeps the interrupt delegate the reader has now.
         m_decoder.reset(new (std::nothrow) MG2Decoder(*m_index, getInterruptDelegate()));
         if (!m_decoder)
             return SC_STATUS_NO_MEMORY;
@@ -229,6 +228,8 @@ SCStatus MG2ImageReader::decodeBegin(const SCIScene& scene)
             return status;
         }
     }
+    // The delegate of this read, not of the read that made the decoder.
+    m_decoder->setInterruptDelegate(getInterruptDelegate());
     const SCStatus status = getSceneRect(scene, m_decodeRect, m_decodeLevel);
     if (status != SC_STATUS_SUCCESS)
         return status;

@@ -12,7 +12,9 @@
 #include "sid/SIDImageStageManager.h"
 #include "sid/mg2/MG2FileHeader.h"
 #include "sid/mg2/MG2Status.h"
+#include "core/SCISceneBuffer.h"
 #include "support/ClassicalMetadataWriter.h"
+#include "support/MG2ImageEncoder.h"
 #include "support/PatternStage.h"
 #include "MG2TestUtil.h"
 
@@ -315,6 +317,110 @@ TEST(MG2Reader, StreamUsage)
     ASSERT_EQ(reader->initialize(owned.get(), nullptr, SIDMemoryUsageDefault, SIDStreamUsageKeepOpen), 0u);
     reader->setOwnsStream(true);
     owned.release();
+}
+
+// Reads a scene through the reader (the read driver, strips of the reader's height) into
+// band-sequential 8-bit planes of the scene's whole pixels.
+SCStatus readScene(MG2ImageReader& reader, const SCIScene& scene, std::vector<std::vector<uint8_t>>& planes)
+{
+    SCISceneBuffer buffer(reader.getPixelProps(), uint32_t(scene.getNumColsInt()),
+                          uint32_t(scene.getNumRowsInt()), nullptr);
+    const SCStatus status = reader.read(scene, buffer);
+    planes.assign(reader.getNumBands(), {});
+    const size_t count = size_t(scene.getNumColsInt()) * size_t(scene.getNumRowsInt());
+    for (uint16_t b = 0; b < reader.getNumBands(); ++b) {
+        const auto* p = static_cast<const uint8_t*>(buffer.getBandData(b));
+        planes[b].assign(p, p + count);
+    }
+    return status;
+}
+
+std::vector<std::vector<uint8_t>> gradient(uint32_t width, uint32_t height, uint32_t bands)
+{
+    std::vector<std::vector<uint8_t>> planes(bands, std::vector<uint8_t>(size_t(width) * height));
+    for (uint32_t b = 0; b < bands; ++b)
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                planes[b][size_t(y) * width + x] = uint8_t((x * 7 + y * 3 + b * 50) % 256);
+    return planes;
+}
+
+// Pixels through the reader: the whole image at magnification 1 is the encoded image, in any
+// strip height; windows equal the crops of the whole image, at full and half resolution.
+TEST(MG2Reader, ReadsPixelsStripByStripAndWindowsMatchCrops)
+{
+    const uint32_t W = 37, H = 29;
+    MG2EncodeOptions options;
+    options.levels = 2;
+    options.blockSize = 8;
+    options.tileWidth = 5;
+    options.tileHeight = 3;
+    const auto pixels = gradient(W, H, 3);
+    const std::vector<uint8_t> bytes = encodeMG2Image(pixels, W, H, options).build().vector();
+
+    for (uint32_t stripHeight : {64u, 7u, 1u}) {
+        SCOPED_TRACE(stripHeight);
+        const OpenedMG2 opened = openMG2(bytes);
+        ASSERT_EQ(opened.status, 0u);
+        ASSERT_EQ(opened.reader->setStripHeight(stripHeight), 0u);
+        std::vector<std::vector<uint8_t>> whole;
+        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, W, H, 1.0), whole), 0u);
+        EXPECT_EQ(whole, pixels);
+    }
+
+    const OpenedMG2 opened = openMG2(bytes);
+    ASSERT_EQ(opened.status, 0u);
+    struct Window {
+        double mag;
+        uint32_t x, y, w, h;
+    };
+    for (double mag : {1.0, 0.5}) {
+        SCOPED_TRACE(mag);
+        uint32_t lw = 0, lh = 0;
+        ASSERT_EQ(opened.reader->getDimsAtMag(mag, lw, lh), 0u);
+        std::vector<std::vector<uint8_t>> whole;
+        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, lw, lh, mag), whole), 0u);
+        for (const Window& win : {Window{mag, 3, 2, 9, 11}, Window{mag, lw - 4, lh - 3, 4, 3},
+                                  Window{mag, 0, lh / 2, lw, 1}}) {
+            SCOPED_TRACE(std::to_string(win.x) + "," + std::to_string(win.y));
+            std::vector<std::vector<uint8_t>> part;
+            ASSERT_EQ(readScene(*opened.reader, SCIScene(win.x, win.y, win.w, win.h, mag), part), 0u);
+            for (size_t b = 0; b < part.size(); ++b)
+                for (uint32_t r = 0; r < win.h; ++r)
+                    for (uint32_t c = 0; c < win.w; ++c)
+                        ASSERT_EQ(part[b][size_t(r) * win.w + c],
+                                  whole[b][size_t(win.y + r) * lw + win.x + c]);
+        }
+    }
+}
+
+// Each read polls the delegate set for it, not the one of the read that made the decoder.
+TEST(MG2Reader, InterruptDelegateIsTakenAtEveryRead)
+{
+    MG2EncodeOptions options;
+    options.levels = 2;
+    const std::vector<uint8_t> bytes = encodeMG2Image(gradient(20, 20, 1), 20, 20, options).build().vector();
+    const OpenedMG2 opened = openMG2(bytes);
+    ASSERT_EQ(opened.status, 0u);
+    MG2ImageReader& reader = *opened.reader;
+    std::vector<std::vector<uint8_t>> planes;
+
+    RecordingInterruptDelegate first, second;
+    reader.setInterruptDelegate(&first);
+    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+    const int firstPolls = first.polls;
+    reader.setInterruptDelegate(&second);
+    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+    EXPECT_EQ(first.polls, firstPolls);
+    EXPECT_EQ(second.polls, firstPolls);
+
+    // A delegate that stops the decode inside the synthesis: the driver's own polls at begin
+    // and after the strip come first and last, so the stop at poll 5 lands in the decoder.
+    RecordingInterruptDelegate stop(5);
+    reader.setInterruptDelegate(&stop);
+    EXPECT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), MG2_STATUS_INTERRUPT);
+    reader.setInterruptDelegate(nullptr);
+    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
 }
 
 // Every cut of a file with metadata and band data: never a crash; the header, the subband
