@@ -6,24 +6,99 @@
 #include "support/MG3PacketWriter.h"
 #include "support/MG3SubblockEncoder.h"
 #include "support/MG3TestColor.h"
-#include "support/MG3Wavelet53.h"
+
+namespace {
+
+struct SampleRange {
+    int64_t min;
+    int64_t max;
+};
+
+SampleRange rangeOfPrecision(uint8_t precision)
+{
+    switch (precision) {
+    case 8:
+        return {0, 255};
+    case 7:
+        return {-128, 127};
+    case 16:
+        return {0, 65535};
+    case 15:
+        return {-32768, 32767};
+    default:
+        throw std::logic_error("MG3 file writer: precision must be 7, 8, 15 or 16");
+    }
+}
+
+// The colour transform of `code` over every coefficient triple of every subband.
+void transformSubbands(uint8_t code, std::vector<std::vector<MG3TestSubband>>& sb)
+{
+    if (code == 1)
+        return;
+    for (size_t s = 0; s < sb[0].size(); ++s)
+        for (size_t i = 0; i < sb[0][s].data.size(); ++i)
+            mg3TestColorTransform(code, sb[0][s].data[i], sb[1][s].data[i], sb[2][s].data[i]);
+}
+
+uint8_t inverseColorCode(uint8_t code)
+{
+    switch (code) {
+    case 4:
+        return 10;
+    case 7:
+        return 13;
+    case 10:
+        return 4;
+    case 13:
+        return 7;
+    default:
+        return code;
+    }
+}
+
+}  // namespace
+
+std::vector<std::vector<int64_t>> MG3WrittenFile::expectedAt(int level, uint32_t& width, uint32_t& height) const
+{
+    if (level > int(geometry.levels) || level < -8)
+        throw std::logic_error("MG3 expected pixels: decode level out of range");
+    std::vector<std::vector<int64_t>> out;
+    for (const std::vector<MG3TestSubband>& sb : decoded) {
+        int32_t w = 0, h = 0;
+        std::vector<int64_t> px = inverseMG353(sb, int32_t(geometry.width), int32_t(geometry.height),
+                                               geometry.levels, level, w, h);
+        for (int64_t& v : px)
+            v = std::min<int64_t>(std::max<int64_t>(v, minValue), maxValue);
+        out.push_back(std::move(px));
+        width = uint32_t(w);
+        height = uint32_t(h);
+    }
+    return out;
+}
 
 MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels, uint32_t width, uint32_t height,
                             const MG3FileWriterOptions& o)
 {
     const size_t bands = bandPixels.size();
-    std::vector<std::vector<MG3TestSubband>> sb;
-    for (const auto& pixels : bandPixels)
-        sb.push_back(forwardMG353(pixels, int32_t(width), int32_t(height), o.levels));
-    if (o.colorTransform != 1) {
-        if (bands < 3)
-            throw std::logic_error("MG3 file writer: a colour transform needs three bands");
-        for (size_t s = 0; s < sb[0].size(); ++s)
-            for (size_t i = 0; i < sb[0][s].data.size(); ++i)
-                mg3TestColorTransform(o.colorTransform, sb[0][s].data[i], sb[1][s].data[i], sb[2][s].data[i]);
+    const SampleRange type = rangeOfPrecision(o.precision);
+    if (bands == 0 || bands > 0xFFFF || width == 0 || height == 0)
+        throw std::logic_error("MG3 file writer: no bands or an empty image");
+    if (o.subblockSize < 2 || o.subblockSize % 2 != 0 || o.levels > 31)
+        throw std::logic_error("MG3 file writer: the subblock size must be even and at least 2, levels at most 31");
+    if (o.colorTransform != 1 && bands < 3)
+        throw std::logic_error("MG3 file writer: a colour transform needs three bands");
+    for (const auto& pixels : bandPixels) {
+        if (pixels.size() != size_t(width) * height)
+            throw std::logic_error("MG3 file writer: a band's sample count differs from the image size");
+        for (int64_t v : pixels)
+            if (v < type.min || v > type.max)
+                throw std::logic_error("MG3 file writer: a sample lies outside the precision's range");
     }
 
     MG3WrittenFile out;
+    out.minValue = o.maxValue < o.minValue ? int32_t(type.min) : o.minValue;
+    out.maxValue = o.maxValue < o.minValue ? int32_t(type.max) : o.maxValue;
+    out.lossless = o.lastPlane >= 31;
     MG3TestGeometry& g = out.geometry;
     g.width = width;
     g.height = height;
@@ -31,8 +106,14 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     g.S = o.subblockSize;
     g.bands = uint16_t(bands);
 
-    // Every subblock of every subband through the bit-plane coder.
-    MG3TestPlaneMap map;
+    std::vector<std::vector<MG3TestSubband>> sb;
+    for (const auto& pixels : bandPixels)
+        sb.push_back(forwardMG353(pixels, int32_t(width), int32_t(height), o.levels, o.residuals));
+    transformSubbands(o.colorTransform, sb);
+
+    // Every subblock of every subband through the bit-plane coder; what a decoder makes of the
+    // planes is gathered into out.decoded.
+    out.decoded = sb;
     MG3SubblockCoding coding;
     coding.rawPlanes = o.rawPlanes;
     coding.lastPlane = o.lastPlane;
@@ -49,20 +130,25 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
                     for (uint32_t y = 0; y < h; ++y)
                         for (uint32_t x = 0; x < w; ++x) {
                             const int64_t v = sb[b][s].at(int32_t(c * S + x), int32_t(r * S + y));
+                            if (v <= -(int64_t(1) << 30) || v >= (int64_t(1) << 30))
+                                throw std::logic_error("MG3 file writer: a coefficient beyond 30 bits");
                             coef[b][size_t(y) * w + x] = int32_t(v);
                             any = any || v != 0;
                         }
-                if (!any)
-                    continue;
-                MG3TestSubblockPlanes planes = encodeMG3Subblock(coef, int(w), int(h), int(s), coding);
-                for (auto& p : planes)
-                    p.shortValue = uint16_t(p.bytes.size());
-                map[{uint8_t(s), r * cols + c}] = std::move(planes);
+                std::vector<std::vector<int32_t>> back(bands, std::vector<int32_t>(size_t(w) * h, 0));
+                if (any) {
+                    MG3TestSubblockPlanes planes = encodeMG3Subblock(coef, int(w), int(h), int(s), coding, &back);
+                    for (auto& p : planes)
+                        p.shortValue = uint16_t(p.bytes.size());
+                    out.planes[{uint8_t(s), r * cols + c}] = std::move(planes);
+                }
+                for (size_t b = 0; b < bands; ++b)
+                    for (uint32_t y = 0; y < h; ++y)
+                        for (uint32_t x = 0; x < w; ++x)
+                            out.decoded[b][s].at(int32_t(c * S + x), int32_t(r * S + y)) = back[b][size_t(y) * w + x];
             }
     }
-
-    MG3PlaneWriterOptions po = o.planes;
-    const MG3PlaneFile planeFile = writeMG3Planes(g, map, po);
+    transformSubbands(inverseColorCode(o.colorTransform), out.decoded);
 
     MG3TestImageInfo info;
     info.width = width;
@@ -71,23 +157,47 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     info.bands = uint16_t(bands);
     info.subblockSize = o.subblockSize;
     info.precision = o.precision;
-    info.minValue = o.minValue;
-    info.maxValue = o.maxValue >= 0 ? o.maxValue : int32_t((int64_t(1) << o.precision) - 1);
-    info.colorCode = bands == 1 ? 1 : bands == 3 ? 10 : 5;
+    info.minValue = out.minValue;
+    info.maxValue = out.maxValue;
+    info.colorCode = o.colorCode != 0 ? o.colorCode : bands == 1 ? 1 : bands == 3 ? 10 : 5;
     info.colorTransform = o.colorTransform;
 
-    // The head and the header packet, then the planeset packet as the plane writer laid it out
-    // (its offsets count from the packet itself, so it can move).
     MG3FileAssembler file;
-    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 1), encodeMG3HeaderBody(po.shortValues ? 4 : 0, info));
-    const size_t planesetStart = 8;
-    std::vector<uint8_t> planeset(planeFile.bytes.begin() + long(planesetStart),
-                                  planeFile.bytes.begin() + long(planeFile.planeset.dataEnd));
-    // The plane writer leaves the type byte's version flag clear even when it writes the version
-    // bytes (the 64-bit form's minorVersion 1); a packet database needs it set to read them.
-    if (planeFile.planeset.majorVersion != 0 || planeFile.planeset.minorVersion != 0)
-        planeset[0] = uint8_t(planeset[0] | 0x40);
-    file.addRaw(planeset);
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, o.imageId), encodeMG3HeaderBody(o.planes.shortValues ? 4 : 0, info));
+    if (!o.classicalMetadata.empty())
+        file.addPacket(MG3HeaderSpec::make(2, 1, 0, o.imageId), encodeMG3MetadataBody(o.classicalMetadata));
+    if (!o.imageRecord.empty())
+        file.addPacket(MG3HeaderSpec::make(2, 3, 0, o.imageId), encodeMG3MetadataBody(o.imageRecord));
+
+    // The planeset packet, its header written canonically with an 8-byte length, which the
+    // data-first offsets of the 32-bit form count from.
+    MG3HeaderSpec key = MG3HeaderSpec::make(4, 0, 0, o.imageId);
+    key.minorVersion = o.planes.wide ? 1 : 0;
+    key.lengthWidth = 8;
+    const uint32_t keyHeaderSize = uint32_t(encodeMG3PacketHeader(key, 0).size());
+    const std::vector<uint8_t> planeData = encodeMG3PlaneData(g, out.planes, o.planes, keyHeaderSize);
+    const int64_t sizeFigure = o.planes.sizeFigure != 0 ? o.planes.sizeFigure : int64_t(planeData.size());
+    const size_t index = file.addPacket(
+        key, encodeMG3PlanesetBody(o.planes.ordering, o.planes.layout, uint64_t(sizeFigure), planeData));
+
+    MG3PlanesetLayout& p = out.planeset;
+    p.ordering = o.planes.ordering;
+    p.layout = o.planes.layout;
+    p.sizeFigure = sizeFigure;
+    p.dataStart = file.positions()[index].dataStart + 10;
+    p.dataEnd = file.positions()[index].dataEnd;
+    p.majorVersion = 0;
+    p.minorVersion = key.minorVersion;
+    p.keyHeaderSize = keyHeaderSize;
     out.bytes = file.bytes();
+
+    if (out.lossless) {
+        uint32_t w = 0, h = 0;
+        const std::vector<std::vector<int64_t>> back = out.expectedAt(0, w, h);
+        for (size_t b = 0; b < bands; ++b)
+            for (size_t i = 0; i < back[b].size(); ++i)
+                if (back[b][i] != std::min<int64_t>(std::max<int64_t>(bandPixels[b][i], out.minValue), out.maxValue))
+                    throw std::logic_error("MG3 file writer: its own reconstruction differs from the source");
+    }
     return out;
 }

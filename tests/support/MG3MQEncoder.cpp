@@ -2,10 +2,7 @@
 
 namespace {
 
-struct QeRow {
-    uint16_t qe;
-    uint8_t nmps, nlps, sw;
-};
+using QeRow = MG3MQEncoder::QeRow;
 
 // ISO/IEC 15444-1 Table C.2.
 const QeRow kQe[47] = {
@@ -24,6 +21,8 @@ const QeRow kQe[47] = {
 };
 
 }  // namespace
+
+const MG3MQEncoder::QeRow* MG3MQEncoder::stateTable() { return kQe; }
 
 MG3MQEncoder::MG3MQEncoder(int numContexts) : m_state(size_t(numContexts), 0), m_mps(size_t(numContexts), 0)
 {

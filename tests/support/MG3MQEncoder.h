@@ -10,6 +10,14 @@
 
 class MG3MQEncoder {
 public:
+    // One row of the probability-state table (ISO/IEC 15444-1 Table C.2).
+    struct QeRow {
+        uint16_t qe;
+        uint8_t nmps, nlps, sw;
+    };
+    // The 47 rows, shared with test-side decoders (the T.88 sequence checks them).
+    static const QeRow* stateTable();
+
     // numContexts contexts; every context starts in state 0 with MPS 0 unless set.
     explicit MG3MQEncoder(int numContexts = 19);
 

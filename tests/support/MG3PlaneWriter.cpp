@@ -125,31 +125,14 @@ std::vector<std::pair<uint8_t, uint32_t>> mg3TestSubblockSequence(const MG3TestG
     return out;
 }
 
-MG3PlaneFile writeMG3Planes(const MG3TestGeometry& g, const MG3TestPlaneMap& planes, const MG3PlaneWriterOptions& o)
+namespace {
+
+// The plane data at the writer's end, for a planeset packet whose header begins at packetStart
+// and whose body begins at bodyStart; dataStart is where the plane data begin (the writer's size).
+void appendPlaneData(ByteWriter& out, const MG3TestGeometry& g, const MG3TestPlaneMap& planes,
+                     const MG3PlaneWriterOptions& o, uint64_t packetStart, uint64_t bodyStart)
 {
-    MG3PlaneFile file;
-    MG3PlanesetLayout& p = file.planeset;
-    p.ordering = o.ordering;
-    p.layout = o.layout;
-    p.sizeFigure = o.sizeFigure;
-    p.majorVersion = 0;
-    p.minorVersion = o.wide ? 1 : 0;
-
-    ByteWriter out(ByteWriter::Endian::Big);
-    out.str("msid").bytes({3, 0, 26, 0});
-    // The planeset packet's header as written canonically: type, width byte (key3 present, 8-byte
-    // length), key3, the version bytes when not both 0, the length.
-    const size_t packetStart = out.size();
-    out.u8(4).u8(0x07).u32(1);
-    if (p.minorVersion != 0)
-        out.u8(p.majorVersion).u8(p.minorVersion);
-    const size_t lengthAt = out.size();
-    out.u64(0);
-    p.keyHeaderSize = uint32_t(out.size() - packetStart);
-    const size_t bodyStart = out.size();
-    out.u8(o.ordering).u8(o.layout).i64(o.sizeFigure);
-    p.dataStart = out.size();
-
+    const uint64_t dataStart = out.size();
     const uint64_t formBase = o.wide ? bodyStart : packetStart; // what a data-first offset counts from
     switch (o.layout) {
     case MG3PlanesetLayout::kInterleaved:
@@ -172,7 +155,7 @@ MG3PlaneFile writeMG3Planes(const MG3TestGeometry& g, const MG3TestPlaneMap& pla
                 keep[k] = k * o.blocks / count == b;
             // A block's offset counts as if the block began where the planeset data begin.
             const uint64_t begin = out.size();
-            const uint64_t base = begin - (p.dataStart - formBase);
+            const uint64_t base = begin - (dataStart - formBase);
             dataFirstSection(out, runsOf(g, planes, o.ordering, o.maxSkip, &keep), o, base);
         }
         break;
@@ -180,6 +163,51 @@ MG3PlaneFile writeMG3Planes(const MG3TestGeometry& g, const MG3TestPlaneMap& pla
     default:
         throw std::logic_error("plane writer: unknown layout");
     }
+}
+
+} // namespace
+
+std::vector<uint8_t> encodeMG3PlaneData(const MG3TestGeometry& g, const MG3TestPlaneMap& planes,
+                                        const MG3PlaneWriterOptions& o, uint32_t keyHeaderSize)
+{
+    // Offsets count from the packet's header or body, so the data are laid out behind a stand-in
+    // for both, which is then cut off.
+    const size_t prefix = size_t(keyHeaderSize) + 10;
+    ByteWriter out(ByteWriter::Endian::Big);
+    out.zeros(prefix);
+    appendPlaneData(out, g, planes, o, 0, keyHeaderSize);
+    std::vector<uint8_t> bytes = out.take();
+    bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(prefix));
+    return bytes;
+}
+
+MG3PlaneFile writeMG3Planes(const MG3TestGeometry& g, const MG3TestPlaneMap& planes, const MG3PlaneWriterOptions& o)
+{
+    MG3PlaneFile file;
+    MG3PlanesetLayout& p = file.planeset;
+    p.ordering = o.ordering;
+    p.layout = o.layout;
+    p.sizeFigure = o.sizeFigure;
+    p.majorVersion = 0;
+    p.minorVersion = o.wide ? 1 : 0;
+
+    ByteWriter out(ByteWriter::Endian::Big);
+    out.str("msid").bytes({3, 0, 26, 0});
+    // The planeset packet's header as written canonically: type (with the flag of the version
+    // bytes when they follow), width byte (key3 present, 8-byte length), key3, the version bytes
+    // when not both 0, the length.
+    const size_t packetStart = out.size();
+    out.u8(p.minorVersion != 0 ? 0x44 : 0x04).u8(0x07).u32(1);
+    if (p.minorVersion != 0)
+        out.u8(p.majorVersion).u8(p.minorVersion);
+    const size_t lengthAt = out.size();
+    out.u64(0);
+    p.keyHeaderSize = uint32_t(out.size() - packetStart);
+    const size_t bodyStart = out.size();
+    out.u8(o.ordering).u8(o.layout).i64(o.sizeFigure);
+    p.dataStart = out.size();
+
+    appendPlaneData(out, g, planes, o, packetStart, bodyStart);
     out.patchU64(lengthAt, out.size() - bodyStart);
     p.dataEnd = out.size();
     // Another packet after the planeset: bounds must come from the planeset, not the file.

@@ -50,6 +50,12 @@ struct MG3PlaneFile {
 // Encodes one plane header. A value too large for the form is a test bug (std::logic_error).
 std::vector<uint8_t> mg3EncodePlaneHeader(bool present, bool raw, uint64_t value, bool wide);
 
+// The plane data of a planeset packet: the bytes after its ten fixed body bytes, for a packet
+// whose header, written canonically with an 8-byte length, takes keyHeaderSize bytes (data-first
+// offsets of the 32-bit form count from that header's first byte).
+std::vector<uint8_t> encodeMG3PlaneData(const MG3TestGeometry& geometry, const MG3TestPlaneMap& planes,
+                                        const MG3PlaneWriterOptions& options, uint32_t keyHeaderSize);
+
 MG3PlaneFile writeMG3Planes(const MG3TestGeometry& geometry, const MG3TestPlaneMap& planes,
                             const MG3PlaneWriterOptions& options);
 

@@ -54,10 +54,13 @@ int zeroCodingContext(int h, int v, int d, int subband)
 }  // namespace
 
 MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>& coefficients, int width,
-                                        int height, int subband, const MG3SubblockCoding& coding)
+                                        int height, int subband, const MG3SubblockCoding& coding,
+                                        std::vector<std::vector<int32_t>>* reconstructed)
 {
     const size_t bands = coefficients.size();
     MG3TestSubblockPlanes planes(bands * 32);
+    if (reconstructed != nullptr)
+        reconstructed->assign(bands, std::vector<int32_t>(size_t(width) * size_t(height), 0));
     for (size_t b = 0; b < bands; ++b) {
         const std::vector<int32_t>& c = coefficients[b];
         uint32_t all = 0;
@@ -70,6 +73,16 @@ MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>&
             while (first < 31 && (all & (1u << (31 - first))) == 0)
                 ++first;
         const int last = std::max(first, coding.lastPlane);
+        if (reconstructed != nullptr) {
+            const uint32_t kept = last >= 31 ? 0xFFFFFFFFu : ~((1u << (31 - last)) - 1);
+            std::vector<int32_t>& out = (*reconstructed)[b];
+            for (size_t i = 0; i < c.size(); ++i) {
+                int64_t m = int64_t(uint32_t(c[i] < 0 ? -int64_t(c[i]) : c[i]) & kept);
+                if (m != 0 && last < 31)
+                    m += (int64_t(1) << (30 - last)) - (i % 2 == 0 ? 1 : 0);
+                out[i] = int32_t(c[i] < 0 ? -m : m);
+            }
+        }
 
         Neighbourhood nb(width, height);
         nb.reset();

@@ -27,8 +27,12 @@ struct MG3SubblockCoding {
 
 // Codes a subblock of width x height coefficients per band (coefficients[b][y * width + x]),
 // subband `subband`, whose coded window is the whole subblock. Magnitudes must stay below 2^30.
+// When `reconstructed` is given it receives, per band, the coefficients a decoder makes of the
+// planes: the kept magnitude bits, moved away from zero by half the step of the last plane (one
+// less at even raster indices) when planes were left out.
 MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>& coefficients, int width,
-                                        int height, int subband, const MG3SubblockCoding& coding = {});
+                                        int height, int subband, const MG3SubblockCoding& coding = {},
+                                        std::vector<std::vector<int32_t>>* reconstructed = nullptr);
 
 // Serves planes from a map keyed by (subband, subblock); subblocks without an entry have no
 // planes. Counts the fetches so that tests can see what a decode read.

@@ -133,7 +133,7 @@ std::vector<MG3TestSubband> makeMG3Subbands(int32_t width, int32_t height, int l
 }
 
 std::vector<MG3TestSubband> forwardMG353(const std::vector<int64_t>& pixels, int32_t width, int32_t height,
-                                        int levels)
+                                        int levels, bool residuals)
 {
     std::vector<MG3TestSubband> sb = makeMG3Subbands(width, height, levels);
     Plane cur{width, height, pixels};
@@ -163,6 +163,13 @@ std::vector<MG3TestSubband> forwardMG353(const std::vector<int64_t>& pixels, int
             }
             for (int32_t i = 0; i < h / 2; ++i)
                 sb[size_t(highCol ? 4 * n : 4 * n - 1)].at(k, i) = hi[size_t(i)];
+        }
+        if (residuals) {
+            MG3TestSubband& residual = sb[size_t(4 * n - 3)];
+            for (size_t i = 0; i < next.d.size(); ++i) {
+                residual.data[i] = int64_t((i * 7 + i / 3 + size_t(n) * 11) % 5) - 2;
+                next.d[i] -= residual.data[i];
+            }
         }
         cur = next;
     }

@@ -19,9 +19,11 @@ struct MG3TestSubband {
 // Subband sizes of an image of width x height with `levels` levels (index = subband number).
 std::vector<MG3TestSubband> makeMG3Subbands(int32_t width, int32_t height, int levels);
 
-// pixels (width x height, row by row) into 4L + 1 subbands; the residual subbands are 0.
+// pixels (width x height, row by row) into 4L + 1 subbands. The residual subbands are 0, or, with
+// `residuals`, each level's low-pass band leaves a small pattern of both signs in its residual
+// subband and the coarser levels analyse the rest (what a decoder adds back gives the same band).
 std::vector<MG3TestSubband> forwardMG353(const std::vector<int64_t>& pixels, int32_t width, int32_t height,
-                                        int levels);
+                                        int levels, bool residuals = false);
 
 // The image at decode level d (-d extra levels with zero details when d < 0; subband 0 plus
 // subband 1 at d = L) from the subbands, with its size in width and height.
