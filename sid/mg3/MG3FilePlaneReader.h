@@ -37,6 +37,14 @@ struct ReadAheadWindow {
     uint64_t logicalPosition() const { return start + read; }
 };
 
+// One decoded plane header.
+struct MG3PlaneHeader {
+    bool present = false;
+    bool raw = false;
+    uint64_t value = 0; // coded bytes of a present plane, absent slots of a skip
+    uint32_t size = 0;  // bytes of the header
+};
+
 class MG3FilePlaneReader : public MG3PlaneReader {
 public:
     ~MG3FilePlaneReader() override;
@@ -53,6 +61,10 @@ public:
     // stream's last error (2001 when 0) without one.
     [[nodiscard]] SCStatus readHeader(uint32_t window, bool& present, bool& raw, uint64_t& value,
                                       uint32_t& headerSize);
+    [[nodiscard]] SCStatus readHeader(uint32_t window, MG3PlaneHeader& header)
+    {
+        return readHeader(window, header.present, header.raw, header.value, header.size);
+    }
     // Reads a present plane's body into record (cleared first). 2005 for a short value cut short
     // through a window, 2001 for coded bytes cut short (checked before they are allocated) or any
     // short read without a window, 2012 when the bytes cannot be allocated.

@@ -85,29 +85,22 @@ SCStatus MG3PartialMSPTable::insert(const MG3PlaneDesc& desc, const MG3PlanePosi
     uint32_t row = 0, column = 0;
     if (desc.subband >= m_numSubbands || !m_info->getSubblockRowCol(desc.subband, desc.subblock, row, column))
         return MG3_STATUS_BAD_ARGUMENT;
-    const MG3SubbandInfo& subband = m_info->getSubband(desc.subband);
-    std::unique_ptr<Level>& level = m_root[desc.subband];
-    if (!level) {
-        level.reset(new (std::nothrow) Level{desc.subband, subband.rows, nullptr});
-        if (level)
-            level->pages.reset(new (std::nothrow) std::unique_ptr<Page>[subband.rows]);
-        if (!level || !level->pages) {
-            level.reset();
-            return MG3_STATUS_OUT_OF_MEMORY;
-        }
-    }
-    std::unique_ptr<Page>& page = level->pages[row];
-    if (!page) {
-        const size_t bitmapBytes = (size_t(subband.columns) + 7) / 8;
-        std::unique_ptr<uint8_t[]> bits(new (std::nothrow) uint8_t[bitmapBytes]());
-        if (!bits)
-            return MG3_STATUS_OUT_OF_MEMORY;
-        page.reset(new (std::nothrow) Page{position.dataPosition, position.headerPosition, uint16_t(column),
-                                           desc.band, desc.plane, std::move(bits)});
+    try {
+        std::unique_ptr<Level>& level = m_root[desc.subband];
+        if (!level)
+            level.reset(new Level{desc.subband, m_info->getSubband(desc.subband).rows, {}});
+        if (level->pages.size() <= row)
+            level->pages.resize(size_t(row) + 1);
+        std::unique_ptr<Page>& page = level->pages[row];
         if (!page)
-            return MG3_STATUS_OUT_OF_MEMORY;
+            page.reset(new Page{position.dataPosition, position.headerPosition, uint16_t(column), desc.band,
+                                desc.plane, {}});
+        if (page->bits.size() <= column / 8)
+            page->bits.resize(size_t(column / 8) + 1, 0);
+        page->bits[column / 8] = uint8_t(page->bits[column / 8] | (1u << (column % 8)));
+    } catch (const std::bad_alloc&) {
+        return MG3_STATUS_OUT_OF_MEMORY;
     }
-    page->bits[column / 8] = uint8_t(page->bits[column / 8] | (1u << (column % 8)));
     return SC_STATUS_SUCCESS;
 }
 
@@ -122,8 +115,9 @@ SCStatus MG3PartialMSPTable::lookup(const MG3PlaneDesc& request, MG3PlaneReader&
     if (request.subband >= m_numSubbands || !m_root[request.subband] ||
         !m_info->getSubblockRowCol(request.subband, request.subblock, row, column))
         return SC_STATUS_SUCCESS;
-    const Page* page = m_root[request.subband]->pages[row].get();
-    if (page == nullptr || (page->bits[column / 8] & (1u << (column % 8))) == 0)
+    const Level& level = *m_root[request.subband];
+    const Page* page = row < level.pages.size() ? level.pages[row].get() : nullptr;
+    if (page == nullptr || column / 8 >= page->bits.size() || (page->bits[column / 8] & (1u << (column % 8))) == 0)
         return SC_STATUS_SUCCESS;
 
     const uint32_t columns = m_info->getSubband(request.subband).columns;

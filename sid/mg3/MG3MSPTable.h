@@ -95,12 +95,15 @@ private:
         uint16_t column;
         uint16_t band;
         uint8_t plane;
-        std::unique_ptr<uint8_t[]> bits; // ceil(columns / 8) bytes; column c is bit c % 8 of byte c / 8
+        // Column c is bit c % 8 of byte c / 8. The bytes reach as far as the last column set
+        // (inserts come left to right), at most ceil(columns / 8).
+        std::vector<uint8_t> bits;
     };
     struct Level {
         uint8_t subband;
         uint16_t rows;
-        std::unique_ptr<std::unique_ptr<Page>[]> pages; // one per row
+        // One per row up to the last row entered (inserts come top to bottom).
+        std::vector<std::unique_ptr<Page>> pages;
     };
 
     std::unique_ptr<std::unique_ptr<Level>[]> m_root; // one per subband

@@ -33,27 +33,25 @@ SCStatus MG3InterleavedPlaneReader::scanForPlanes(MG3FilePlaneStore& store, uint
     iter.reset();
     uint64_t position = dataStart, present = 0, skipped = 0;
     while (!iter.atEnd()) {
-        bool isPresent = false, raw = false;
-        uint64_t value = 0;
-        uint32_t headerSize = 0;
-        status = readHeader(0, isPresent, raw, value, headerSize);
+        MG3PlaneHeader h;
+        status = readHeader(0, h);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        if (!isPresent) {
-            skipped += value;
-            iter.advance(value);
-            position += headerSize;
+        if (!h.present) {
+            skipped += h.value;
+            iter.advance(h.value);
+            position += h.size;
             continue;
         }
-        const uint64_t body = position + headerSize;
-        if (!lengthFits(body, extraSize() + value))
+        const uint64_t body = position + h.size;
+        if (!lengthFits(body, extraSize() + h.value))
             return MG3_STATUS_FORMAT_ERROR;
         status = store.insertPlane(iter.current(), MG3PlanePosition{body, position});
         if (status != SC_STATUS_SUCCESS)
             return status;
         iter.next();
         ++present;
-        position = body + extraSize() + value;
+        position = body + extraSize() + h.value;
         status = seekStatus(seekWindow(0, position));
         if (status != SC_STATUS_SUCCESS)
             return status;
@@ -71,23 +69,21 @@ SCStatus MG3InterleavedPlaneReader::readSubblockPlanes(const MG3PlanePosition& p
     const uint64_t total = slotsPerSubblock();
     uint64_t i = uint64_t(start.band) * m_info->getPlanesPerBand() + start.plane;
     while (i < total) {
-        bool isPresent = false, raw = false;
-        uint64_t value = 0;
-        uint32_t headerSize = 0;
-        status = readHeader(window, isPresent, raw, value, headerSize);
+        MG3PlaneHeader h;
+        status = readHeader(window, h);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        if (isPresent) {
-            if (value > 0xFFFFFFFFu)
+        if (h.present) {
+            if (h.value > 0xFFFFFFFFu)
                 return MG3_STATUS_FORMAT_ERROR;
-            status = readPlaneRecord(window, records[i], uint32_t(value), raw);
+            status = readPlaneRecord(window, records[i], uint32_t(h.value), h.raw);
             if (status != SC_STATUS_SUCCESS)
                 return status;
             ++i;
         } else {
-            if (value > total - i)
+            if (h.value > total - i)
                 break;
-            i += value;
+            i += h.value;
         }
     }
     return SC_STATUS_SUCCESS;
@@ -151,26 +147,24 @@ SCStatus MG3DataFirstPlaneReader::scanSection(MG3FilePlaneStore& store, uint64_t
     iter.reset();
     uint64_t data = uint64_t(dataPosition), header = uint64_t(headers), present = 0, skipped = 0;
     while (!iter.atEnd()) {
-        bool isPresent = false, raw = false;
-        uint64_t value = 0;
-        uint32_t headerSize = 0;
-        status = readHeader(0, isPresent, raw, value, headerSize);
+        MG3PlaneHeader h;
+        status = readHeader(0, h);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        if (isPresent) {
-            if (!lengthFits(data, extraSize() + value))
+        if (h.present) {
+            if (!lengthFits(data, extraSize() + h.value))
                 return MG3_STATUS_FORMAT_ERROR;
             status = store.insertPlane(iter.current(), MG3PlanePosition{data, header});
             if (status != SC_STATUS_SUCCESS)
                 return status;
             iter.next();
             ++present;
-            data += extraSize() + value;
+            data += extraSize() + h.value;
         } else {
-            iter.advance(value);
-            skipped += value;
+            iter.advance(h.value);
+            skipped += h.value;
         }
-        header += headerSize;
+        header += h.size;
     }
     status = releaseWindow(0);
     if (status != SC_STATUS_SUCCESS)
@@ -201,23 +195,21 @@ SCStatus MG3DataFirstPlaneReader::readSubblockPlanes(const MG3PlanePosition& pos
     const uint64_t first = uint64_t(start.band) * m_info->getPlanesPerBand() + start.plane;
     uint64_t i = first, last = 0;
     while (i < total) {
-        bool isPresent = false, raw = false;
-        uint64_t value = 0;
-        uint32_t headerSize = 0;
-        status = readHeader(0, isPresent, raw, value, headerSize);
+        MG3PlaneHeader h;
+        status = readHeader(0, h);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        if (isPresent) {
-            if (value > 0xFFFFFFFFu)
+        if (h.present) {
+            if (h.value > 0xFFFFFFFFu)
                 return MG3_STATUS_FORMAT_ERROR;
-            m_lengths[i] = uint32_t(value);
+            m_lengths[i] = uint32_t(h.value);
             m_present[i] = 1;
-            m_raw[i] = raw ? 1 : 0;
+            m_raw[i] = h.raw ? 1 : 0;
             last = ++i;
         } else {
-            if (value >= total - i)
+            if (h.value >= total - i)
                 break;
-            i += value;
+            i += h.value;
         }
     }
     const uint32_t window = uint32_t(start.subband) + 1;
@@ -257,17 +249,15 @@ SCStatus MG3DataFirstPlaneReader::findSubblockStart(const MG3PlaneDesc& start, u
     // target's first slot (its first band and plane when the previous subblock ended in a present
     // plane, a later slot after a skip into it).
     while (subblock < target) {
-        bool isPresent = false, raw = false;
-        uint64_t value = 0;
-        uint32_t headerSize = 0;
-        status = readHeader(0, isPresent, raw, value, headerSize);
+        MG3PlaneHeader h;
+        status = readHeader(0, h);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        header += headerSize;
-        if (isPresent) {
-            if (!lengthFits(data, extraSize() + value))
+        header += h.size;
+        if (h.present) {
+            if (!lengthFits(data, extraSize() + h.value))
                 return MG3_STATUS_FORMAT_ERROR;
-            data += extraSize() + value;
+            data += extraSize() + h.value;
             if (++plane == P) {
                 plane = 0;
                 if (++band == N) {
@@ -277,7 +267,7 @@ SCStatus MG3DataFirstPlaneReader::findSubblockStart(const MG3PlaneDesc& start, u
                 }
             }
         } else {
-            const uint64_t t = plane + value;
+            const uint64_t t = plane + h.value;
             plane = t % P;
             const uint64_t q = t / P;
             if (q != 0) {
