@@ -29,95 +29,13 @@
 #include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
+#include "support/MG3DecodeChain.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3Wavelet53.h"
 
 namespace {
 
-// An MG3 file's image 1 opened down to its decoder tool.
-struct DecodeChain {
-    std::unique_ptr<SCIODynamicMemStream> stream;
-    MG3PacketDB db;
-    std::unique_ptr<MG3ImageInfo> info;
-    MG3PlanesetLayout layout;
-    std::unique_ptr<MG3FilePlaneStore> store;
-    MG3DecoderTool* tool = nullptr;
-
-    ~DecodeChain()
-    {
-        if (tool)
-            tool->release();
-    }
-
-    SCStatus open(const std::vector<uint8_t>& bytes, int model = MG3_MEMORY_MODEL_FULL, uint32_t stripHeight = 64)
-    {
-        stream = makeMemStream(bytes);
-        SCIOStreamReader reader(*stream);
-        SCStatus st = db.initialize();
-        if (st == 0)
-            st = db.read(reader);
-        if (st != 0)
-            return st;
-        MG3Packet* header = nullptr;
-        MG3Packet* planeset = nullptr;
-        st = db.findPacket(MG3PacketType(1, uint32_t(-1), uint32_t(-1), 1, 255, 255), nullptr, header);
-        if (st == 0)
-            st = db.findPacket(MG3PacketType(4, uint32_t(-1), uint32_t(-1), 1, 255, 255), nullptr, planeset);
-        if (st != 0)
-            return st;
-        if (!header || !planeset)
-            return MG3_STATUS_BAD_CONTEXT;
-        auto* hp = static_cast<MG3HeaderPacket*>(header);
-        auto* pp = static_cast<MG3PlanesetPacket*>(planeset);
-        info.reset(new MG3ImageInfo(*hp->getImageInfo()));
-        layout.ordering = pp->getOrdering();
-        layout.layout = pp->getPlaneLayout();
-        layout.sizeFigure = pp->getPlanesetValue();
-        layout.dataStart = uint64_t(pp->getDataPosition());
-        layout.dataEnd = uint64_t(pp->getDataPosition() - 10 + pp->getDataLength());
-        layout.majorVersion = pp->getMajorVersion();
-        layout.minorVersion = pp->getMinorVersion();
-        layout.keyHeaderSize = uint32_t(pp->getType().getHeaderSize());
-        info->setPlanesetOrdering(layout.ordering);
-        info->setPlaneLayout(layout.layout);
-        st = MG3FilePlaneStore::create(info.get(), layout, model, duplicateStream(*stream), true, store);
-        if (st != 0)
-            return st;
-        MG3FilePlaneStoreClient* client = MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), true);
-        if (!client)
-            return SC_STATUS_NO_MEMORY;
-        tool = MG3DecoderTool::create();
-        MG3DecoderToolSource source;
-        source.numLevels = info->getNumLevels();
-        st = tool->initialize(info.get(), client, source);
-        if (st == 0)
-            st = tool->setStripHeight(stripHeight);
-        return st;
-    }
-
-    // The scene's samples, band-interleaved, as 8- or 16-bit values widened to int64.
-    SCStatus read(const SCIScene& scene, std::vector<int64_t>& out, uint32_t& cols, uint32_t& rows)
-    {
-        cols = uint32_t(scene.getLowerRightColInt() - scene.getUpperLeftColInt() + 1);
-        rows = uint32_t(scene.getLowerRightRowInt() - scene.getUpperLeftRowInt() + 1);
-        SCISceneBuffer buffer(tool->getPixelProps(), cols, rows, nullptr);
-        const SCStatus st = tool->read(scene, buffer);
-        if (st != 0)
-            return st;
-        const uint16_t bands = buffer.getNumBands();
-        out.assign(size_t(cols) * rows * bands, 0);
-        for (uint16_t b = 0; b < bands; ++b)
-            for (uint32_t y = 0; y < rows; ++y)
-                for (uint32_t x = 0; x < cols; ++x) {
-                    const size_t i = size_t(y) * buffer.getTotalNumCols() + x;
-                    const int64_t v = buffer.getBytesPerSample(b) == 1
-                                          ? static_cast<const uint8_t*>(buffer.getBandData(b))[i]
-                                          : static_cast<const uint16_t*>(buffer.getBandData(b))[i];
-                    out[(size_t(y) * cols + x) * bands + b] = v;
-                }
-        return 0;
-    }
-};
+using DecodeChain = MG3DecodeChain;
 
 std::vector<std::vector<int64_t>> randomImage(std::mt19937& rng, uint32_t w, uint32_t h, int bands, int64_t maxValue)
 {

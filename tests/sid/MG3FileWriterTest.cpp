@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/SCIScene.h"
+#include "core/SCLevelMath.h"
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamReader.h"
 #include "sid/mg3/MG3FilePlaneStore.h"
@@ -20,7 +22,9 @@
 #include "sid/mg3/MG3PacketDB.h"
 #include "sid/mg3/MG3PacketType.h"
 #include "sid/mg3/MG3PlanesetPacket.h"
+#include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
+#include "support/MG3DecodeChain.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3MQEncoder.h"
 #include "support/MG3PlaneStoreFixture.h"
@@ -456,6 +460,92 @@ TEST(MG3WriterFile, CodedPlanesRunWithoutAGapToTheLastKeptPlane)
                 continue;
             EXPECT_GE(first, 1);
             EXPECT_EQ(last, std::max(first, 27));
+        }
+    }
+}
+
+// Files the decoder must reproduce exactly from the writer's reference: truncated planes (the
+// half-step reconstruction), raw planes before arithmetic ones, data in the residual subbands,
+// signed samples, a header range narrower than the type, more than three bands, another image
+// id among metadata packets, at every level from an enlargement to the coarsest, in windows and
+// strips of one and sixteen rows.
+TEST(MG3WriterRoundTrip, DecoderReproducesTheWriterReferenceExactly)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        int bands;
+        int64_t lo, hi; // source sample range
+        MG3FileWriterOptions options;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, uint32_t w, uint32_t h, int bands, int64_t lo, int64_t hi, auto tweak) {
+        Case c{name, w, h, bands, lo, hi, {}};
+        tweak(c.options);
+        cases.push_back(c);
+    };
+    add("lossy grey, raw then arithmetic planes", 45, 37, 1, 0, 255, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.lastPlane = 28; o.rawPlanes = {24, 25};
+    });
+    add("lossy rgb 4 with residuals, data-first wide, pipe order", 40, 35, 3, 0, 255, [](MG3FileWriterOptions& o) {
+        o.levels = 3; o.subblockSize = 6; o.colorTransform = 4; o.lastPlane = 27; o.residuals = true;
+        o.planes.layout = MG3PlanesetLayout::kDataFirst; o.planes.wide = true; o.planes.ordering = 1;
+        o.planes.shortValues = true;
+    });
+    add("signed 16-bit grey with residuals, narrow range, raster blocks", 33, 30, 1, -32768, 32767,
+        [](MG3FileWriterOptions& o) {
+            o.levels = 2; o.subblockSize = 8; o.precision = 15; o.residuals = true; o.minValue = -9000;
+            o.maxValue = 20000; o.planes.layout = MG3PlanesetLayout::kRasterBlock; o.planes.blocks = 3;
+        });
+    add("signed 8-bit rgb 10, image 7 after metadata packets", 26, 29, 3, -128, 127, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 4; o.precision = 7; o.colorTransform = 10; o.imageId = 7;
+        o.classicalMetadata = {0, 0, 0, 0}; o.imageRecord = {0};
+    });
+    add("lossy 16-bit four bands, raw low planes", 31, 27, 4, 0, 65535, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 10; o.precision = 16; o.lastPlane = 24; o.rawPlanes = {22, 23, 24};
+        o.planes.maxSkip = 7;
+    });
+
+    std::mt19937 rng(31);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto px = picture(rng, c.width, c.height, c.bands, c.lo, c.hi);
+        const MG3WrittenFile file = writeMG3File(px, c.width, c.height, c.options);
+        const bool partial = c.options.planes.layout == MG3PlanesetLayout::kDataFirst && c.options.planes.ordering == 1;
+        for (uint32_t strip : {1u, 16u}) {
+            SCOPED_TRACE(testing::Message() << "strip " << strip);
+            MG3DecodeChain chain;
+            ASSERT_EQ(chain.open(file.bytes, partial ? MG3_MEMORY_MODEL_PARTIAL : MG3_MEMORY_MODEL_FULL, strip,
+                                 c.options.imageId),
+                      0u);
+            for (int m = -1; m <= int(c.options.levels); ++m) {
+                SCOPED_TRACE(testing::Message() << "level " << m);
+                uint32_t w = 0, h = 0;
+                const auto want = file.expectedAt(m, w, h);
+                ASSERT_EQ(int32_t(w), ceilShiftRight(int32_t(c.width), m));
+                ASSERT_EQ(int32_t(h), ceilShiftRight(int32_t(c.height), m));
+                const bool refused = m < int(c.options.levels) && (w <= 2 || h <= 2);
+                const uint32_t x0 = w / 3, y0 = h / 4;
+                for (bool window : {false, true}) {
+                    const SCIScene scene = window ? SCIScene(x0, y0, w - x0 - w / 5, h - y0 - 1, std::ldexp(1.0, -m))
+                                                  : SCIScene(0, 0, w, h, std::ldexp(1.0, -m));
+                    std::vector<int64_t> got;
+                    uint32_t cols = 0, rows = 0;
+                    const SCStatus st = chain.read(scene, got, cols, rows);
+                    if (refused) {
+                        EXPECT_EQ(st, MG3_STATUS_BAD_ARGUMENT);
+                        continue;
+                    }
+                    ASSERT_EQ(st, 0u);
+                    const uint32_t ox = window ? x0 : 0, oy = window ? y0 : 0;
+                    for (uint32_t y = 0; y < rows; ++y)
+                        for (uint32_t x = 0; x < cols; ++x)
+                            for (int b = 0; b < c.bands; ++b)
+                                ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
+                                          want[size_t(b)][size_t(oy + y) * w + ox + x])
+                                    << "band " << b << " at " << ox + x << "," << oy + y << (window ? " window" : "");
+                }
+            }
         }
     }
 }

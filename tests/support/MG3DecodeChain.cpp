@@ -1,0 +1,100 @@
+#include "support/MG3DecodeChain.h"
+
+#include "core/SCIPixel.h"
+#include "core/SCISceneBuffer.h"
+#include "io/SCIOStreamHelpers.h"
+#include "io/SCIOStreamReader.h"
+#include "sid/mg3/MG3FilePlaneStoreClient.h"
+#include "sid/mg3/MG3HeaderPacket.h"
+#include "sid/mg3/MG3PacketType.h"
+#include "sid/mg3/MG3PlanesetPacket.h"
+#include "sid/mg3/MG3Status.h"
+#include "support/ByteWriter.h"
+
+MG3DecodeChain::~MG3DecodeChain()
+{
+    if (tool)
+        tool->release();
+}
+
+SCStatus MG3DecodeChain::open(const std::vector<uint8_t>& bytes, int model, uint32_t stripHeight, uint32_t imageId)
+{
+    stream = makeMemStream(bytes);
+    SCIOStreamReader reader(*stream);
+    SCStatus st = db.initialize();
+    if (st == 0)
+        st = db.read(reader);
+    if (st != 0)
+        return st;
+    MG3Packet* header = nullptr;
+    MG3Packet* planeset = nullptr;
+    st = db.findPacket(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 255, 255), nullptr, header);
+    if (st == 0)
+        st = db.findPacket(MG3PacketType(4, MG3_KEY_ANY, MG3_KEY_ANY, imageId, 255, 255), nullptr, planeset);
+    if (st != 0)
+        return st;
+    if (!header || !planeset)
+        return MG3_STATUS_BAD_CONTEXT;
+    auto* hp = static_cast<MG3HeaderPacket*>(header);
+    auto* pp = static_cast<MG3PlanesetPacket*>(planeset);
+    info.reset(new MG3ImageInfo(*hp->getImageInfo()));
+    layout.ordering = pp->getOrdering();
+    layout.layout = pp->getPlaneLayout();
+    layout.sizeFigure = pp->getPlanesetValue();
+    layout.dataStart = uint64_t(pp->getDataPosition());
+    layout.dataEnd = uint64_t(pp->getDataPosition() - 10 + pp->getDataLength());
+    layout.majorVersion = pp->getMajorVersion();
+    layout.minorVersion = pp->getMinorVersion();
+    layout.keyHeaderSize = uint32_t(pp->getType().getHeaderSize());
+    info->setPlanesetOrdering(layout.ordering);
+    info->setPlaneLayout(layout.layout);
+    st = MG3FilePlaneStore::create(info.get(), layout, model, duplicateStream(*stream), true, store);
+    if (st != 0)
+        return st;
+    MG3FilePlaneStoreClient* client = MG3FilePlaneStoreClient::create(*store, duplicateStream(*stream), true);
+    if (!client)
+        return SC_STATUS_NO_MEMORY;
+    tool = MG3DecoderTool::create();
+    MG3DecoderToolSource source;
+    source.numLevels = info->getNumLevels();
+    st = tool->initialize(info.get(), client, source);
+    if (st == 0)
+        st = tool->setStripHeight(stripHeight);
+    return st;
+}
+
+SCStatus MG3DecodeChain::read(const SCIScene& scene, std::vector<int64_t>& out, uint32_t& cols, uint32_t& rows)
+{
+    cols = uint32_t(scene.getLowerRightColInt() - scene.getUpperLeftColInt() + 1);
+    rows = uint32_t(scene.getLowerRightRowInt() - scene.getUpperLeftRowInt() + 1);
+    SCISceneBuffer buffer(tool->getPixelProps(), cols, rows, nullptr);
+    const SCStatus st = tool->read(scene, buffer);
+    if (st != 0)
+        return st;
+    const uint16_t bands = buffer.getNumBands();
+    const SCIDataType type = tool->getPixelProps().getDataType();
+    out.assign(size_t(cols) * rows * bands, 0);
+    for (uint16_t b = 0; b < bands; ++b)
+        for (uint32_t y = 0; y < rows; ++y)
+            for (uint32_t x = 0; x < cols; ++x) {
+                const size_t i = size_t(y) * buffer.getTotalNumCols() + x;
+                const void* data = buffer.getBandData(b);
+                int64_t v = 0;
+                switch (type) {
+                case SCI_DATATYPE_SINT8:
+                    v = static_cast<const int8_t*>(data)[i];
+                    break;
+                case SCI_DATATYPE_UINT16:
+                    v = static_cast<const uint16_t*>(data)[i];
+                    break;
+                case SCI_DATATYPE_SINT16:
+                    v = static_cast<const int16_t*>(data)[i];
+                    break;
+                default:
+                    v = static_cast<const uint8_t*>(data)[i];
+                    break;
+                }
+                out[(size_t(y) * cols + x) * bands + b] = v;
+            }
+    return 0;
+}
