@@ -12,11 +12,13 @@
 #include "io/SCIOStreamInf.h"
 #include "sid/SIDStatus.h"
 #include "sid/mg2/MG2ImageReader.h"
+#include "sid/mg3/MG3FilePlaneStore.h"
 #include "sid/mg3/MG3FileSimpleContainer.h"
+#include "sid/mg3/MG3SingleImageReader.h"
 
 namespace {
-// MG3 decoding is not part of this build yet: its reader reports this status.
-constexpr SCStatus SID_STATUS_MG3_INIT = 50609;  // "mg3let init error"
+// Above this sum of the MG3 images' estimated plane stores, a default memory usage becomes low.
+constexpr uint64_t SID_LOW_MEMORY_THRESHOLD = 0x10000000;
 }  // namespace
 
 SIDImageStageManager::SIDImageStageManager() noexcept = default;
@@ -164,6 +166,40 @@ SCStatus SIDImageStageManager::buildImageTable(uint32_t count, SIDMemoryUsage me
 }
 
 SCStatus SIDImageStageManager::finishSetup() {
+    if (!m_container) {
+        return SC_STATUS_SUCCESS;
+    }
+    SCStatus status = m_container->openStream();
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    uint64_t sum = 0;
+    if (m_memoryUsage == SIDMemoryUsageDefault) {
+        for (const MG3ImageDesc& desc : m_container->getImageList()) {
+            if (desc.kind == MG3ImageDesc::kKindMG3) {
+                uint64_t size = 0;
+                status = estimateMG3StoreSize(*m_container, desc.id, size);
+                // Saturating: many huge estimates must not wrap round to a small sum.
+                sum = size > UINT64_MAX - sum ? UINT64_MAX : sum + size;
+            } else if (desc.kind != MG3ImageDesc::kKindMG2) {
+                status = SID_STATUS_UNKNOWN_TILE_FORMAT;
+            }
+            if (status != SC_STATUS_SUCCESS) {
+                break;
+            }
+        }
+    }
+    // The file is not left open behind a failed estimate.
+    const SCStatus closeStatus = m_container->closeStream();
+    if (status != SC_STATUS_SUCCESS) {
+        return status;
+    }
+    if (closeStatus != SC_STATUS_SUCCESS) {
+        return closeStatus;
+    }
+    if (m_memoryUsage == SIDMemoryUsageDefault && sum > SID_LOW_MEMORY_THRESHOLD) {
+        m_memoryUsage = SIDMemoryUsageLow;
+    }
     return SC_STATUS_SUCCESS;
 }
 
@@ -230,7 +266,21 @@ SCStatus SIDImageStageManager::createMG2Reader(int32_t imageId, SCIImageStage*& 
     return SC_STATUS_SUCCESS;
 }
 
-SCStatus SIDImageStageManager::createMG3Reader(int32_t, SCIImageStage*& stage) {
+SCStatus SIDImageStageManager::createMG3Reader(int32_t imageId, SCIImageStage*& stage) {
     stage = nullptr;
-    return SID_STATUS_MG3_INIT;
+    if (!m_container) {
+        return SID_STATUS_UNKNOWN_TILE_FORMAT;
+    }
+    MG3SingleImageReader* reader = MG3SingleImageReader::create();
+    if (reader == nullptr) {
+        return SC_STATUS_NO_MEMORY;
+    }
+    const SCStatus status = reader->initialize(*m_container, static_cast<uint32_t>(imageId), nullptr,
+                                               m_memoryUsage, m_streamUsage);
+    if (status != SC_STATUS_SUCCESS) {
+        reader->release();
+        return status;
+    }
+    stage = reader;
+    return SC_STATUS_SUCCESS;
 }
