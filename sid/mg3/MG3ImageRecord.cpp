@@ -75,23 +75,18 @@ SCStatus MG3ImageRecord::read(SCIOStreamInf& stream, uint8_t colorCode)
     if (m_hasValue && !reader.readUInt32(m_value))
         return MG3_STATUS_READ_ERROR;
     const SCIColorSpace colorSpace = sidToSCIColorSpace(colorCode);
-    if (flags & 4) {
-        m_noData.reset();
+    // A pixel read again replaces the previous one.
+    auto readPixel = [&](std::unique_ptr<SCIPixel>& into) {
+        into.reset();
         SCIPixel* pixel = nullptr;
         SCStatus status = readMG3PixelRecord(reader, pixel, colorSpace);
-        m_noData.reset(pixel);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-    }
-    if (flags & 8) {
-        m_background.reset();
-        SCIPixel* pixel = nullptr;
-        SCStatus status = readMG3PixelRecord(reader, pixel, colorSpace);
-        m_background.reset(pixel);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-    }
-    return SC_STATUS_SUCCESS;
+        into.reset(pixel);
+        return status;
+    };
+    SCStatus status = (flags & 4) ? readPixel(m_noData) : SC_STATUS_SUCCESS;
+    if (status == SC_STATUS_SUCCESS && (flags & 8))
+        status = readPixel(m_background);
+    return status;
 }
 
 void MG3ImageRecord::dropPixelsNotMatching(uint16_t bands)

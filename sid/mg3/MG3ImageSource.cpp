@@ -82,13 +82,19 @@ uint8_t MG3ImageSource::getNumLevels() const
     return levels;
 }
 
+SCStatus MG3ImageSource::getPresentedRectAtLevel(int level, SCIRect& rect) const
+{
+    rect = SCIRect();
+    if (!m_info)
+        return MG3_STATUS_BAD_CONTEXT;
+    return m_info->getLevelRect(level, false, isWindowed(), rect);
+}
+
 SCStatus MG3ImageSource::getDimsAtLevel(int level, uint32_t& width, uint32_t& height) const
 {
     width = height = 0;
-    if (!m_info)
-        return MG3_STATUS_BAD_CONTEXT;
     SCIRect rect;
-    SCStatus status = m_info->getLevelRect(level, false, isWindowed(), rect);
+    SCStatus status = getPresentedRectAtLevel(level, rect);
     if (status != SC_STATUS_SUCCESS)
         return status;
     width = uint32_t(rect.getNumCols());
@@ -99,19 +105,18 @@ SCStatus MG3ImageSource::getDimsAtLevel(int level, uint32_t& width, uint32_t& he
 SCStatus MG3ImageSource::getSceneRectAtLevel(const SCIRect& in, int level, SCIRect& out) const
 {
     out = SCIRect();
-    if (!m_info)
-        return MG3_STATUS_BAD_CONTEXT;
-    SCIRect rect;
-    SCStatus status = m_info->getLevelRect(level, false, isWindowed(), rect);
+    SCIRect origin;
+    SCStatus status = getPresentedRectAtLevel(level, origin);
     if (status != SC_STATUS_SUCCESS)
         return status;
-    int64_t x0 = int64_t(in.x0) - rect.x0, y0 = int64_t(in.y0) - rect.y0;
-    int64_t x1 = int64_t(in.x1) - rect.x0, y1 = int64_t(in.y1) - rect.y0;
-    if (x0 < INT32_MIN || y0 < INT32_MIN || x1 < INT32_MIN || y1 < INT32_MIN)
-        return MG3_STATUS_INTEGER_OVERFLOW;
-    out.x0 = int32_t(x0);
-    out.y0 = int32_t(y0);
-    out.x1 = int32_t(x1);
-    out.y1 = int32_t(y1);
+    const int64_t shifted[4] = {int64_t(in.x0) - origin.x0, int64_t(in.y0) - origin.y0,
+                                int64_t(in.x1) - origin.x0, int64_t(in.y1) - origin.y0};
+    for (int64_t v : shifted)
+        if (v < INT32_MIN || v > INT32_MAX)
+            return MG3_STATUS_INTEGER_OVERFLOW;
+    out.x0 = int32_t(shifted[0]);
+    out.y0 = int32_t(shifted[1]);
+    out.x1 = int32_t(shifted[2]);
+    out.y1 = int32_t(shifted[3]);
     return SC_STATUS_SUCCESS;
 }

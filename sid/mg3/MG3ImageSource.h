@@ -59,6 +59,9 @@ public:
     bool hasImageRecord() const { return m_recordFound; }
 
 private:
+    // The crop window (windowed) or the whole image at a level.
+    [[nodiscard]] SCStatus getPresentedRectAtLevel(int level, SCIRect& rect) const;
+
     MG3Container* m_container;
     bool m_initialized = false;
     uint32_t m_imageId;
