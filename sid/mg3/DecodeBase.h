@@ -20,6 +20,11 @@ class SubbandStripCache;
 
 class DecodeBase {
 public:
+    // The most memory one subblock's or one strip's working buffers may take. A header may
+    // declare subblocks of up to 65534 coefficients a side and 65535 bands, which no real image
+    // uses; such a decode fails with 2012 instead of trying to allocate gigabytes.
+    static constexpr uint64_t kMaxWorkingBytes = uint64_t(1) << 30;
+
     // Neither is owned; both must outlive the DecodeBase. The image information must describe
     // 32 planes per band (MG3ImageInfo refuses any other count).
     DecodeBase(const MG3ImageInfo* info, MG3PlaneStoreClient* client);

@@ -52,7 +52,7 @@ public:
     }
 
     // One decision in the given context (0 to 18): 0 or 1.
-    inline int decode(int context) noexcept;
+    inline int decode(int context) noexcept __attribute__((always_inline));
 
 private:
     // One state of Table C.2 with an MPS sense: index = 2 x state + MPS.
@@ -66,7 +66,7 @@ private:
     static const std::array<Transition, 2 * kMQNumStates> kTransitions;
 
     inline void byteIn() noexcept;
-    inline void renormalise() noexcept;
+    inline void renormalise() noexcept __attribute__((always_inline));
 
     uint64_t m_c = 0;
     uint32_t m_a = 0;

@@ -33,7 +33,10 @@ SCStatus SubbandStripCache::getSubbandRows(DecodeBase& base, int32_t** out, uint
         const uint32_t S = m_subblockSize;
         const uint32_t top = row - row % S;
         const uint32_t bottom = std::min<uint32_t>(top + S, sb.height) - 1;
-        const size_t need = size_t(m_numBands) * (bottom - top + 1) * size_t(cols);
+        const uint64_t need64 = uint64_t(m_numBands) * (bottom - top + 1) * uint64_t(cols);
+        if (need64 * sizeof(int32_t) > DecodeBase::kMaxWorkingBytes)
+            return MG3_STATUS_OUT_OF_MEMORY;
+        const size_t need = size_t(need64);
         strip.valid = false;
         try {
             if (strip.data.size() < need)

@@ -94,9 +94,12 @@ void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandB
     }
 }
 
-void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
+void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& contexts, const MG3PlaneRecord& record, uint32_t mask,
                                            uint32_t* coefficients, int32_t stride) noexcept
 {
+    // A local copy keeps the coder's registers in machine registers over the plane's loop; the
+    // contexts go back to the band's decoder at the end.
+    SCMQDecoder mq(contexts);
     const SubblockGeometry& g = m_geometry;
     const uint8_t* zc = m_zeroCoding;
     const int32_t ws = m_wordStride;
@@ -121,6 +124,7 @@ void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord
         }
     }
     mq.clearData();
+    contexts = mq;
 }
 
 void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients,
