@@ -129,6 +129,49 @@ TEST(MG3PlaneReaders, EveryLayoutFormAndOrderReadsBackThePlaneMap)
                     }
 }
 
+TEST(MG3PlaneReaders, PartialTablesFindASubblockThatStartsRightAfterAPresentPlane)
+{
+    // One row of four subblocks in pipe order: subblock 0 ends in a present plane and subblock 1
+    // begins with one, so its start directly follows a present header; subblock 2 has no planes.
+    const MG3TestGeometry g{8, 2, 0, 2, 1};
+    MG3TestPlaneMap map;
+    std::vector<MG3TestPlane> first(P), second(P), fourth(P);
+    first[31].present = true;
+    first[31].bytes = {0x31};
+    second[0].present = true;
+    second[0].bytes = {0x10, 0x11};
+    second[1].present = true;
+    fourth[5].present = true;
+    fourth[5].bytes = {0x45};
+    map[{0, 0}] = std::move(first);
+    map[{0, 1}] = std::move(second);
+    map[{0, 3}] = std::move(fourth);
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        MG3PlaneWriterOptions o;
+        o.layout = MG3PlanesetLayout::kDataFirst;
+        o.ordering = 1;
+        o.wide = wide;
+        ScopedEnv memory("SC_MG3_MEMORY_MODEL", "partial");
+        MG3PlaneStoreHarness h(g, writeMG3Planes(g, map, o), false);
+        ASSERT_EQ(h.setUp(MG3_MEMORY_MODEL_FULL), SC_STATUS_SUCCESS);
+        ASSERT_EQ(h.store->getMemoryModel(), MG3_MEMORY_MODEL_PARTIAL);
+        auto client = h.client();
+        ASSERT_TRUE(client);
+        std::vector<MG3PlaneRecord> records(P);
+        ASSERT_EQ(client->getPlanes(0, 1, records.data()), SC_STATUS_SUCCESS);
+        ASSERT_TRUE(records[0].isPresent());
+        EXPECT_EQ(records[0].length, 2u);
+        EXPECT_EQ(records[0].data[1], 0x11);
+        EXPECT_TRUE(records[1].isPresent());
+        EXPECT_FALSE(records[31].isPresent());
+        EXPECT_FALSE(client->hasPlanes(0, 2, 2));
+        EXPECT_TRUE(client->hasPlanes(0, 2, 3));
+        EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, map, false, false), "");
+        EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, map, false, true), "");
+    }
+}
+
 TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
 {
     const MG3TestGeometry g{40, 24, 2, 4, 2};
