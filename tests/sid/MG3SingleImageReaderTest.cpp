@@ -172,3 +172,233 @@ TEST(MG3SingleImageReader, LosslessPixelsStripByStripThroughTheSIDReader) {
         EXPECT_EQ(mg3->getPhysicalFileSize(), -1);
     }
 }
+
+namespace {
+
+// The MG3 stage under a one-image SID reader.
+MG3SingleImageReader* mg3Stage(const OpenedSID& sid) {
+    return dynamic_cast<MG3SingleImageReader*>(sid.reader->getPreviousStage());
+}
+
+}  // namespace
+
+TEST(MG3SingleImageReader, DescribesTheImageFromHeaderRecordAndMetadata) {
+    const uint32_t w = 40, h = 30;
+    const Bands px = testPixels(w, h, 3);
+    const std::string wkt = "LOCAL_CS[\"sarvo test\"]";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> classical;
+        std::vector<uint8_t> record;
+        double x, y, xRes, yRes;
+        const char* wkt;
+        std::vector<uint8_t> background;  // empty: none
+        std::vector<uint8_t> noData;
+    };
+    const std::vector<Case> cases = {
+        {"nothing: the default position", {}, {}, 0, h - 1, 1, -1, nullptr, {}, {}},
+        {"record position over the metadata's, with the metadata's coordinate system",
+         ClassicalMetadataWriter()
+             .f64Vector("IMAGE::XY_ORIGIN", {500, 600})
+             .f64("IMAGE::X_RESOLUTION", 4)
+             .f64("IMAGE::Y_RESOLUTION", 4)
+             .text("IMAGE::WKT", wkt)
+             .text("USER::NOTE", "kept")
+             .bytes(),
+         geoRecord(1000, 2000, 2, 1.5), 1000, 2000, 2, -1.5, wkt.c_str(), {}, {}},
+        {"metadata position",
+         ClassicalMetadataWriter()
+             .f64Vector("IMAGE::XY_ORIGIN", {500, 600})
+             .f64("IMAGE::X_RESOLUTION", 4)
+             .f64("IMAGE::Y_RESOLUTION", 4)
+             .bytes(),
+         {}, 500, 600, 4, -4, nullptr, {}, {}},
+        {"record pixels",
+         {},
+         geoRecord(10, 20, 1, -1, encodeMG3PixelRecord(3, 5, {7, 8, 9}), encodeMG3PixelRecord(3, 5, {1, 2, 3})),
+         10, 20, 1, -1, nullptr, {1, 2, 3}, {7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MG3FileWriterOptions o = rgbOptions();
+        o.classicalMetadata = c.classical;
+        o.imageRecord = c.record;
+        const OpenedSID sid = openSID(writeMG3File(px, w, h, o).bytes);
+        ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+        MG3SingleImageReader* mg3 = mg3Stage(sid);
+        ASSERT_NE(mg3, nullptr);
+        EXPECT_EQ(mg3->getWidth(), w);
+        EXPECT_EQ(mg3->getHeight(), h);
+        EXPECT_EQ(mg3->getColorSpace(), SCI_COLORSPACE_RGB);
+        EXPECT_EQ(mg3->getDataType(), SCI_DATATYPE_UINT8);
+        EXPECT_EQ(mg3->getNumBands(), 3);
+        EXPECT_EQ(mg3->getStripHeight(), 64u);
+        EXPECT_EQ(mg3->getNumLevels(), 3);
+        EXPECT_DOUBLE_EQ(mg3->getMinMagnification(), 0.125);
+        EXPECT_DOUBLE_EQ(mg3->getMaxMagnification(), 1048576.0);
+        EXPECT_EQ(*static_cast<const uint8_t*>(mg3->getMinDynamicRange().getSampleValuePtr(0)), 0);
+        EXPECT_EQ(*static_cast<const uint8_t*>(mg3->getMaxDynamicRange().getSampleValuePtr(2)), 255);
+        const SCIGeoCoord& geo = sid.reader->getGeoCoord();
+        EXPECT_DOUBLE_EQ(geo.getX(), c.x);
+        EXPECT_DOUBLE_EQ(geo.getY(), c.y);
+        EXPECT_DOUBLE_EQ(geo.getXRes(), c.xRes);
+        EXPECT_DOUBLE_EQ(geo.getYRes(), c.yRes);
+        EXPECT_EQ(geo.getXRot(), 0);
+        EXPECT_EQ(geo.getWKT() ? std::string(geo.getWKT()) : "", c.wkt ? std::string(c.wkt) : "");
+        for (const auto& [pixel, want] : {std::pair{mg3->getBackgroundPixel(), c.background},
+                                          std::pair{mg3->getNoDataPixel(), c.noData}}) {
+            ASSERT_EQ(pixel != nullptr, !want.empty());
+            for (size_t b = 0; b < want.size(); ++b)
+                EXPECT_EQ(*static_cast<const uint8_t*>(pixel->getSampleValuePtr(uint16_t(b))), want[b]);
+        }
+        // The tags that became properties leave the metadata; others stay.
+        EXPECT_FALSE(mg3->getMetadata().has("IMAGE::XY_ORIGIN"));
+        EXPECT_FALSE(mg3->getMetadata().has("IMAGE::WKT"));
+        EXPECT_EQ(mg3->getMetadata().has("USER::NOTE"), !c.classical.empty() && c.wkt != nullptr);
+        uint8_t b[4] = {};
+        mg3->getVersion(b[0], b[1], b[2], b[3]);
+        EXPECT_EQ(std::vector<uint8_t>(b, b + 4), (std::vector<uint8_t>{3, 0, 26, 116}));
+    }
+}
+
+TEST(MG3SingleImageReader, SizesAtAMagnificationUseTheNearestLevelWithoutARangeCheck) {
+    MG3FileWriterOptions o = rgbOptions();
+    o.levels = 5;
+    o.subblockSize = 8;
+    const OpenedSID sid = openSID(writeMG3File(testPixels(100, 70, 3), 100, 70, o).bytes);
+    ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+    MG3SingleImageReader* mg3 = mg3Stage(sid);
+    EXPECT_DOUBLE_EQ(mg3->getMinMagnification(), 1.0 / 32);
+    struct Case {
+        double mag;
+        uint32_t width, height;
+    };
+    // 0.75 lies nearer level 0, 0.7 level 1; 0.3 is level 2 (25 columns, not 30); magnifications
+    // outside the range still give a size.
+    for (const Case& c : std::vector<Case>{{1, 100, 70}, {0.75, 100, 70}, {0.7, 50, 35}, {0.3, 25, 18},
+                                           {1.0 / 64, 2, 2}, {4, 400, 280}}) {
+        SCOPED_TRACE(c.mag);
+        uint32_t width = 0, height = 0;
+        ASSERT_EQ(mg3->getDimsAtMag(c.mag, width, height), SC_STATUS_SUCCESS);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+}
+
+TEST(MG3SingleImageReader, RefusesWhatItCannotPresent) {
+    // Files of a header packet alone: the reader refuses them before it needs any plane.
+    auto headerOnly = [](const MG3TestImageInfo& info, int headers, bool planeset) {
+        MG3FileAssembler file;
+        for (int i = 0; i < headers; ++i)
+            file.addPacket(MG3HeaderSpec::make(1, 0, 0, 1), encodeMG3HeaderBody(0, info));
+        if (planeset)
+            file.addPacket(MG3HeaderSpec::make(4, 0, 0, 1), encodeMG3PlanesetBody(5, 0, 0));
+        return file.bytes();
+    };
+    MG3TestImageInfo colour;
+    colour.colorCode = 2;
+    MG3TestImageInfo precision;
+    precision.precision = 12;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        SCStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"colour code 2", headerOnly(colour, 1, true), SID_STATUS_UNSUPPORTED_COLORSPACE},
+        {"precision 12", headerOnly(precision, 1, true), SID_STATUS_UNSUPPORTED_DATATYPE},
+        {"two header packets of one image", headerOnly(MG3TestImageInfo(), 2, true), MG3_STATUS_BAD_CONTEXT},
+        {"no planeset packet (the store estimate needs it)", headerOnly(MG3TestImageInfo(), 1, false),
+         MG3_STATUS_BAD_CONTEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openSID(c.bytes).status, c.status);
+    }
+
+    // An unknown memory usage opens, and fails at the first read, not at initialisation.
+    const OpenedSID sid = openSID(writeMG3File(testPixels(20, 20, 3), 20, 20, rgbOptions()).bytes,
+                                  static_cast<SIDMemoryUsage>(5));
+    ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+    SCStatus status = SC_STATUS_SUCCESS;
+    (void)readScene(*sid.reader, SCIScene(0, 0, 20, 20, 1), status);
+    EXPECT_EQ(status, SID_STATUS_INVALID_MEMORY_MODEL);
+    EXPECT_FALSE(sid.stream->isOpen());
+}
+
+TEST(MG3SingleImageReader, DefaultMemoryUsageTurnsLowAboveTheStoreThreshold) {
+    // The estimate grows with the planeset's size figure: find the figure whose estimate is
+    // exactly the threshold, which keeps the default; one step more turns it low.
+    const Bands px = testPixels(24, 24, 4);
+    MG3FileWriterOptions o;
+    o.levels = 1;
+    o.subblockSize = 8;
+    auto estimateAt = [&](int64_t figure) {
+        MG3FileWriterOptions with = o;
+        with.planes.sizeFigure = figure;
+        auto stream = makeMemStream(writeMG3File(px, 24, 24, with).bytes);
+        MG3FileSimpleContainer container(stream.get(), true);
+        EXPECT_EQ(container.initialize(), SC_STATUS_SUCCESS);
+        uint64_t size = 0;
+        EXPECT_EQ(estimateMG3StoreSize(container, 1, size), SC_STATUS_SUCCESS);
+        return size;
+    };
+    int64_t lo = 0, hi = int64_t(1) << 30;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (estimateAt(mid) < kMG3PartialTableThreshold) lo = mid + 1; else hi = mid;
+    }
+    ASSERT_EQ(estimateAt(lo), kMG3PartialTableThreshold);
+    for (const auto& [figure, usage] : {std::pair{lo, SIDMemoryUsageDefault}, std::pair{lo + 2, SIDMemoryUsageLow}}) {
+        SCOPED_TRACE(figure);
+        ASSERT_GT(estimateAt(lo + 2), kMG3PartialTableThreshold);
+        MG3FileWriterOptions with = o;
+        with.planes.sizeFigure = figure;
+        for (SIDMemoryUsage asked : {SIDMemoryUsageDefault, SIDMemoryUsageMedium}) {
+            const OpenedSID sid = openSID(writeMG3File(px, 24, 24, with).bytes, asked);
+            ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+            const SIDMemoryUsage expected = asked == SIDMemoryUsageDefault ? usage : asked;
+            EXPECT_EQ(sid.reader->getMemoryUsage(), expected);
+            EXPECT_EQ(mg3Stage(sid)->getMemoryUsage(), expected);
+        }
+    }
+}
+
+TEST(MG3SingleImageReader, SeveralImagesMosaicWithTheLaterOnTop) {
+    // Image 1 (40 x 30) at (0, 100); image 2 (30 x 20) at (25, 90), one-unit pixels: the mosaic
+    // is 55 x 30, image 2 covers image 1 where they meet, and the corner that neither covers
+    // is the background (zeros).
+    const Bands first = testPixels(40, 30, 3);
+    Bands second = testPixels(30, 20, 3);
+    // Far from black: the mosaic's merge lets near-black pixels of a later image show the
+    // earlier ones.
+    for (auto& band : second)
+        for (auto& v : band) v = 60 + v / 2;
+    MG3FileWriterOptions o1 = rgbOptions();
+    o1.imageRecord = geoRecord(0, 100, 1, -1);
+    MG3FileWriterOptions o2 = rgbOptions();
+    o2.imageId = 2;
+    o2.levels = 2;
+    o2.imageRecord = geoRecord(25, 90, 1, -1);
+    const std::vector<uint8_t> bytes = joined(writeMG3File(first, 40, 30, o1).bytes, writeMG3File(second, 30, 20, o2).bytes);
+    const OpenedSID sid = openSID(bytes);
+    ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+    ASSERT_NE(sid.reader->getMosaic(), nullptr);
+    ASSERT_EQ(sid.reader->getWidth(), 55u);
+    ASSERT_EQ(sid.reader->getHeight(), 30u);
+    EXPECT_EQ(sid.reader->getNumLevels(), 3);
+    SCStatus status = SC_STATUS_FAILURE;
+    const std::vector<int64_t> got = readScene(*sid.reader, SCIScene(0, 0, 55, 30, 1), status);
+    ASSERT_EQ(status, SC_STATUS_SUCCESS);
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 55; ++x)
+            for (int b = 0; b < 3; ++b) {
+                int64_t want = 0;
+                if (x >= 25 && y >= 10)
+                    want = second[size_t(b)][size_t(y - 10) * 30 + (x - 25)];
+                else if (x < 40)
+                    want = first[size_t(b)][size_t(y) * 40 + x];
+                ASSERT_EQ(got[(size_t(y) * 55 + x) * 3 + size_t(b)], want) << x << "," << y << " band " << b;
+            }
+    EXPECT_FALSE(sid.stream->isOpen());
+}
