@@ -8,6 +8,7 @@
 #include "io/SCIOSubStream.h"
 #include "sid/mg3/MG3FileSimpleContainer.h"
 #include "sid/mg3/MG3FileSimpleImageSource.h"
+#include "sid/mg3/MG3PacketDB.h"
 #include "sid/mg3/MG3PlanesetPacket.h"
 
 #include <cstddef>
@@ -45,6 +46,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (window->open() == 0 && window->read(head, sizeof head) > sizeof head)
                 __builtin_trap();
         }
+    }
+
+    // The same bytes as a bare database: the header and metadata packets loaded, then the whole
+    // database written back (stream-form packets are copied, loaded ones written from their
+    // objects) and read again.
+    SCIODynamicMemStream again;
+    if (!openFuzzInput(again, data, size))
+        return 0;
+    SCIOStreamReader reader(again);
+    MG3PacketDB db;
+    if (db.read(reader) != 0)
+        return 0;
+    MG3List<MG3Packet*> loaded;
+    (void)db.findPackets(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, MG3_KEY_ANY, 0, 0), nullptr, loaded);
+    (void)db.findPackets(MG3PacketType(2, MG3_KEY_ANY, MG3_KEY_ANY, MG3_KEY_ANY, 0, 0), nullptr, loaded);
+    SCIODynamicMemStream out;
+    if (out.initialize(uint32_t(size) + 64, 1.6f) != 0 || out.open() != 0)
+        return 0;
+    SCIOStreamReader writer(out);
+    if (db.write(writer) == 0) {
+        if (out.seek(0, SCIOSeekDir::Begin) != 0)
+            return 0;
+        SCIOStreamReader rereader(out);
+        MG3PacketDB copy;
+        if (copy.read(rereader) != 0 || copy.getNumObjects() != db.getNumObjects())
+            __builtin_trap();
     }
     return 0;
 }
