@@ -550,4 +550,73 @@ TEST(MG3WriterRoundTrip, DecoderReproducesTheWriterReferenceExactly)
     }
 }
 
+// A cropped image codes only the coefficients its window needs: the writer's own reconstruction
+// is the source inside the window and differs outside it, and the decoder gives the reference at
+// every level inside the window scaled to that level.
+TEST(MG3WriterRoundTrip, CroppedImagesCodeOnlyTheirWindow)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        int bands;
+        uint8_t transform;
+        MG3TestCrop crop;
+    };
+    const Case cases[] = {
+        {"odd origin inside", 41, 37, 1, 1, {5, 7, 30, 26, 0}},
+        {"rgb touching the right and bottom edges", 36, 29, 3, 10, {11, 3, 35, 28, 0}},
+        {"one column and one row", 40, 33, 1, 1, {17, 9, 17, 9, 0}},
+        {"from the origin", 33, 40, 3, 4, {0, 0, 20, 13, 0}},
+    };
+    std::mt19937 rng(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto px = picture(rng, c.width, c.height, c.bands, 0, 255);
+        MG3FileWriterOptions o;
+        o.levels = 3;
+        o.subblockSize = 4;
+        o.colorTransform = c.transform;
+        o.crop = c.crop;
+        o.rawPlanes = {27};
+        const MG3WrittenFile file = writeMG3File(px, c.width, c.height, o); // checks the window itself
+        uint32_t w = 0, h = 0;
+        const auto full = file.expectedAt(0, w, h);
+        bool differsOutside = false;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                if (x < c.crop.x0 || x > c.crop.x1 || y < c.crop.y0 || y > c.crop.y1)
+                    differsOutside = differsOutside || full[0][size_t(y) * w + x] != px[0][size_t(y) * w + x];
+        EXPECT_TRUE(differsOutside) << "coefficients outside the window are left out";
+
+        MG3DecodeChain chain;
+        ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, 16), 0u);
+        ASSERT_TRUE(chain.info->isCropped());
+        const int32_t cw = int32_t(c.crop.x1 - c.crop.x0 + 1), ch = int32_t(c.crop.y1 - c.crop.y0 + 1);
+        for (int m = -1; m <= 3; ++m) {
+            SCOPED_TRACE(testing::Message() << "level " << m);
+            const auto want = file.expectedAt(m, w, h);
+            if (m < 3 && (w <= 2 || h <= 2))
+                continue;
+            // The window at the level: origin shifted, size rounded up.
+            const int32_t ox = m >= 0 ? int32_t(c.crop.x0) >> m : int32_t(c.crop.x0) << -m;
+            const int32_t oy = m >= 0 ? int32_t(c.crop.y0) >> m : int32_t(c.crop.y0) << -m;
+            const int32_t sw = ceilShiftRight(cw, m), sh = ceilShiftRight(ch, m);
+            std::vector<int64_t> got;
+            uint32_t cols = 0, rows = 0;
+            ASSERT_EQ(chain.read(SCIScene(0, 0, sw, sh, std::ldexp(1.0, -m)), got, cols, rows), 0u);
+            for (uint32_t y = 0; y < rows; ++y)
+                for (uint32_t x = 0; x < cols; ++x)
+                    for (int b = 0; b < c.bands; ++b)
+                        ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
+                                  want[size_t(b)][size_t(oy + int32_t(y)) * w + size_t(ox + int32_t(x))])
+                            << "band " << b << " at " << x << "," << y;
+            if (m == 0)
+                for (uint32_t y = 0; y < rows; ++y)
+                    for (uint32_t x = 0; x < cols; ++x)
+                        ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands)],
+                                  px[0][size_t(c.crop.y0 + y) * c.width + c.crop.x0 + x]);
+        }
+    }
+}
+
 } // namespace

@@ -56,6 +56,26 @@ uint8_t inverseColorCode(uint8_t code)
     }
 }
 
+// The coefficients of one dimension of a subband that a crop window lo..hi of an image `size`
+// wide needs, for a subband `shift` levels below full resolution, high-pass or not; hi < lo when
+// none. A high-pass coefficient k sits at position 2k + 1 of its level, so its range starts one
+// earlier and ends half a step sooner.
+void neededRange(int shift, bool high, int64_t size, int64_t lo, int64_t hi, int64_t& outLo, int64_t& outHi)
+{
+    if (shift == 0) {
+        outLo = lo;
+        outHi = hi;
+        return;
+    }
+    outLo = std::max<int64_t>((lo >> shift) - (high ? 1 : 0), 0);
+    if (hi == 0) {
+        outHi = 0;
+        return;
+    }
+    const int64_t limit = high ? size - (int64_t(1) << (shift - 1)) : size;
+    outHi = std::min<int64_t>(((hi - 1) >> shift) + 1, (limit - 1) >> shift);
+}
+
 }  // namespace
 
 std::vector<std::vector<int64_t>> MG3WrittenFile::expectedAt(int level, uint32_t& width, uint32_t& height) const
@@ -85,6 +105,9 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
         throw std::logic_error("MG3 file writer: no bands or an empty image");
     if (o.subblockSize < 2 || o.subblockSize % 2 != 0 || o.levels > 31)
         throw std::logic_error("MG3 file writer: the subblock size must be even and at least 2, levels at most 31");
+    if (o.crop && (o.crop->level != 0 || o.crop->x1 < o.crop->x0 || o.crop->y1 < o.crop->y0 ||
+                   o.crop->x1 >= width || o.crop->y1 >= height))
+        throw std::logic_error("MG3 file writer: the crop window must lie inside the image, at level 0");
     if (o.colorTransform != 1 && bands < 3)
         throw std::logic_error("MG3 file writer: a colour transform needs three bands");
     for (const auto& pixels : bandPixels) {
@@ -118,12 +141,25 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     coding.rawPlanes = o.rawPlanes;
     coding.lastPlane = o.lastPlane;
     const uint32_t S = o.subblockSize;
+    const int64_t cx0 = o.crop ? o.crop->x0 : 0, cx1 = o.crop ? o.crop->x1 : int64_t(width) - 1;
+    const int64_t cy0 = o.crop ? o.crop->y0 : 0, cy1 = o.crop ? o.crop->y1 : int64_t(height) - 1;
     for (size_t s = 0; s < sb[0].size(); ++s) {
         const uint32_t sw = uint32_t(sb[0][s].width), sh = uint32_t(sb[0][s].height);
         const uint32_t cols = (sw + S - 1) / S, rows = (sh + S - 1) / S;
+        // The subband's coefficients that the crop window needs.
+        const int shift = int(o.levels) - int(s == 0 ? 0 : (s - 1) / 4);
+        const bool xHigh = s >= 1 && s % 2 == 0, yHigh = s >= 1 && ((s - 1) & 2) != 0;
+        int64_t xLo = 0, xHi = 0, yLo = 0, yHi = 0;
+        neededRange(shift, xHigh, width, cx0, cx1, xLo, xHi);
+        neededRange(shift, yHigh, height, cy0, cy1, yLo, yHi);
         for (uint32_t r = 0; r < rows; ++r)
             for (uint32_t c = 0; c < cols; ++c) {
                 const uint32_t w = std::min(S, sw - c * S), h = std::min(S, sh - r * S);
+                coding.windowX0 = int(std::max<int64_t>(xLo - int64_t(c) * S, 0));
+                coding.windowX1 = int(std::min<int64_t>(xHi - int64_t(c) * S, w - 1));
+                coding.windowY0 = int(std::max<int64_t>(yLo - int64_t(r) * S, 0));
+                coding.windowY1 = int(std::min<int64_t>(yHi - int64_t(r) * S, h - 1));
+                const bool empty = coding.windowX1 < coding.windowX0 || coding.windowY1 < coding.windowY0;
                 std::vector<std::vector<int32_t>> coef(bands, std::vector<int32_t>(size_t(w) * h));
                 bool any = false;
                 for (size_t b = 0; b < bands; ++b)
@@ -136,11 +172,15 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
                             any = any || v != 0;
                         }
                 std::vector<std::vector<int32_t>> back(bands, std::vector<int32_t>(size_t(w) * h, 0));
-                if (any) {
+                if (any && !empty) {
                     MG3TestSubblockPlanes planes = encodeMG3Subblock(coef, int(w), int(h), int(s), coding, &back);
                     for (auto& p : planes)
                         p.shortValue = uint16_t(p.bytes.size());
-                    out.planes[{uint8_t(s), r * cols + c}] = std::move(planes);
+                    bool present = false;
+                    for (const MG3TestPlane& p : planes)
+                        present = present || p.present;
+                    if (present)
+                        out.planes[{uint8_t(s), r * cols + c}] = std::move(planes);
                 }
                 for (size_t b = 0; b < bands; ++b)
                     for (uint32_t y = 0; y < h; ++y)
@@ -163,7 +203,8 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     info.colorTransform = o.colorTransform;
 
     MG3FileAssembler file;
-    file.addPacket(MG3HeaderSpec::make(1, 0, 0, o.imageId), encodeMG3HeaderBody(o.planes.shortValues ? 4 : 0, info));
+    const uint64_t flags = (o.planes.shortValues ? 0x4 : 0) | (o.crop ? 0x8000 : 0);
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, o.imageId), encodeMG3HeaderBody(flags, info, o.crop));
     if (!o.classicalMetadata.empty())
         file.addPacket(MG3HeaderSpec::make(2, 1, 0, o.imageId), encodeMG3MetadataBody(o.classicalMetadata));
     if (!o.imageRecord.empty())
@@ -195,9 +236,12 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
         uint32_t w = 0, h = 0;
         const std::vector<std::vector<int64_t>> back = out.expectedAt(0, w, h);
         for (size_t b = 0; b < bands; ++b)
-            for (size_t i = 0; i < back[b].size(); ++i)
-                if (back[b][i] != std::min<int64_t>(std::max<int64_t>(bandPixels[b][i], out.minValue), out.maxValue))
-                    throw std::logic_error("MG3 file writer: its own reconstruction differs from the source");
+            for (int64_t y = cy0; y <= cy1; ++y)
+                for (int64_t x = cx0; x <= cx1; ++x) {
+                    const size_t i = size_t(y) * width + size_t(x);
+                    if (back[b][i] != std::clamp<int64_t>(bandPixels[b][i], out.minValue, out.maxValue))
+                        throw std::logic_error("MG3 file writer: its own reconstruction differs from the source");
+                }
     }
     return out;
 }

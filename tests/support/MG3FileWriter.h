@@ -12,12 +12,15 @@
 // Expected pixels: the writer keeps what the planes give a decoder (the kept magnitude bits with
 // the half-step reconstruction, then the inverse colour transform), synthesises them with the
 // residual subbands added (inverseMG353) and clamps to the header's sample range. For a lossless
-// file that is the source itself, which the writer checks before it returns.
+// file that is the source itself (inside the crop window, when there is one), which the writer
+// checks before it returns.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sid/mg3/MG3PlanesetLayout.h"
+#include "support/MG3PacketWriter.h"
 #include "support/MG3PlaneWriter.h"
 #include "support/MG3Wavelet53.h"
 
@@ -39,6 +42,10 @@ struct MG3FileWriterOptions {
     uint32_t imageId = 1;
     // SID colour code; 0: 1 (grey) for one band, 10 (RGB) for three, else 5 (multispectral).
     uint8_t colorCode = 0;
+    // A crop window (inclusive, full-image pixels; level 0): the header announces it and the
+    // planes code only the coefficients that the window needs, so pixels outside it decode from
+    // zeros there (expectedAt shows that too).
+    std::optional<MG3TestCrop> crop;
     // Metadata packets of the image when not empty: classical records (key1 1) and the image
     // record (key1 3), both before the planeset packet.
     std::vector<uint8_t> classicalMetadata;

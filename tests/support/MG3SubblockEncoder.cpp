@@ -61,11 +61,19 @@ MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>&
     MG3TestSubblockPlanes planes(bands * 32);
     if (reconstructed != nullptr)
         reconstructed->assign(bands, std::vector<int32_t>(size_t(width) * size_t(height), 0));
+    const bool whole = coding.windowX1 < 0;
+    const int wx0 = whole ? 0 : coding.windowX0, wx1 = whole ? width - 1 : std::min(coding.windowX1, width - 1);
+    const int wy0 = whole ? 0 : coding.windowY0, wy1 = whole ? height - 1 : std::min(coding.windowY1, height - 1);
+    auto inWindow = [&](size_t i) {
+        const int x = int(i % size_t(width)), y = int(i / size_t(width));
+        return x >= wx0 && x <= wx1 && y >= wy0 && y <= wy1;
+    };
     for (size_t b = 0; b < bands; ++b) {
         const std::vector<int32_t>& c = coefficients[b];
         uint32_t all = 0;
-        for (int32_t v : c)
-            all |= uint32_t(v < 0 ? -int64_t(v) : v);
+        for (size_t i = 0; i < c.size(); ++i)
+            if (inWindow(i))
+                all |= uint32_t(c[i] < 0 ? -int64_t(c[i]) : c[i]);
         if (all == 0)
             continue;
         int first = 1;
@@ -77,6 +85,8 @@ MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>&
             const uint32_t kept = last >= 31 ? 0xFFFFFFFFu : ~((1u << (31 - last)) - 1);
             std::vector<int32_t>& out = (*reconstructed)[b];
             for (size_t i = 0; i < c.size(); ++i) {
+                if (!inWindow(i))
+                    continue;
                 int64_t m = int64_t(uint32_t(c[i] < 0 ? -int64_t(c[i]) : c[i]) & kept);
                 if (m != 0 && last < 31)
                     m += (int64_t(1) << (30 - last)) - (i % 2 == 0 ? 1 : 0);
@@ -91,8 +101,8 @@ MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>&
         for (int p = first; p <= last; ++p) {
             const bool raw = std::find(coding.rawPlanes.begin(), coding.rawPlanes.end(), p) != coding.rawPlanes.end();
             std::vector<int> rawBits;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) {
+            for (int y = wy0; y <= wy1; ++y)
+                for (int x = wx0; x <= wx1; ++x) {
                     const int32_t v = c[size_t(y) * size_t(width) + size_t(x)];
                     const uint32_t mag = uint32_t(v < 0 ? -int64_t(v) : v);
                     const int bit = (mag >> (31 - p)) & 1;

@@ -23,10 +23,14 @@ struct MG3SubblockCoding {
     int lastPlane = 31;
     // When set, every band's planes start at plane 1 even when its top magnitude bits are 0.
     bool fromPlaneOne = false;
+    // The coded window x0..x1, y0..y1 (inclusive, subblock coordinates); x1 < 0 means the whole
+    // subblock. Coefficients outside it are not coded (a decoder gives 0 there) and are never
+    // significant neighbours.
+    int windowX0 = 0, windowX1 = -1, windowY0 = 0, windowY1 = -1;
 };
 
 // Codes a subblock of width x height coefficients per band (coefficients[b][y * width + x]),
-// subband `subband`, whose coded window is the whole subblock. Magnitudes must stay below 2^30.
+// subband `subband`, over the coded window of `coding`. Magnitudes must stay below 2^30.
 // When `reconstructed` is given it receives, per band, the coefficients a decoder makes of the
 // planes: the kept magnitude bits, moved away from zero by half the step of the last plane (one
 // less at even raster indices) when planes were left out.
