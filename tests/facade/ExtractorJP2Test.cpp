@@ -45,15 +45,6 @@ GeoInfo readGeo(const std::string& name) {
     return g;
 }
 
-// Ground rectangle of the pixels [x0, x0 + w) x [y0, y0 + h) of the image at magnification
-// mag, as the facade's arithmetic maps it back (pixel positions are upper-left pixel centres).
-void extractPixels(Extractor& ex, int x0, int y0, int w, int h, double mag) {
-    const double s = 1.0 / mag;
-    ex.Extract(ex.XUL() + x0 * s * ex.XRes(), ex.YUL() + y0 * s * ex.YRes(),
-               ex.XUL() + (x0 + w - 1) * s * ex.XRes(), ex.YUL() + (y0 + h - 1) * s * ex.YRes(),
-               mag);
-}
-
 // Counts bitmap pixels that differ from the band-sequential reference: reference band b of
 // pixel (x, y) sits at b * refW * refH + (refY0 + y) * refW + refX0 + x.
 int countMismatches(const Bitmap& bmp, const std::vector<uint8_t>& ref, int refW, int refH,

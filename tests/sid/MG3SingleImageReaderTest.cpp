@@ -49,18 +49,6 @@ Bands testPixels(uint32_t w, uint32_t h, int bands) {
     return px;
 }
 
-// Packets appended after a written file: classical metadata (kind 1) and the image record
-// (kind 3) of an image.
-std::vector<uint8_t> withMetadata(std::vector<uint8_t> file, uint32_t imageId,
-                                  const std::optional<std::vector<uint8_t>>& classical,
-                                  const std::optional<std::vector<uint8_t>>& record) {
-    MG3FileAssembler extra;
-    if (classical) extra.addPacket(MG3HeaderSpec::make(2, 1, 0, imageId), encodeMG3MetadataBody(*classical));
-    if (record) extra.addPacket(MG3HeaderSpec::make(2, 3, 0, imageId), encodeMG3MetadataBody(*record));
-    file.insert(file.end(), extra.bytes().begin() + 8, extra.bytes().end());
-    return file;
-}
-
 // The packets of a second file, without its head, appended to the first.
 std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
     first.insert(first.end(), second.begin() + 8, second.end());
