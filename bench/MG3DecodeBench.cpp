@@ -23,7 +23,10 @@
 #include "core/SCIScene.h"
 #include "core/SCISceneBuffer.h"
 #include "sid/mg3/MG3DecoderTool.h"
+#include "sid/mg3/MG3ImageInfo.h"
+#include "sid/mg3/MG3PlaneStoreClient.h"
 #include "support/MG3FileWriter.h"
+#include "support/MG3SubblockEncoder.h"
 #include "support/MG3DecodeChain.h"
 #include "OpenJPEGReference.h"
 
@@ -183,6 +186,79 @@ void decodeMG3(benchmark::State& state, Region r)
     }
 }
 
+// Serves one coded 64 x 64 subblock (three bands) for every subblock of every subband, so that a
+// 16384 x 16384 image needs no file: the decoder's own memory for a window is what is measured.
+class RepeatingClient : public MG3PlaneStoreClient {
+public:
+    explicit RepeatingClient(MG3TestSubblockPlanes planes) : MG3PlaneStoreClient(nullptr, nullptr), m_planes(std::move(planes)) {}
+    bool hasPlanes(uint8_t, uint32_t, uint32_t) override { return true; }
+    SCStatus getSubblockPlanes(uint8_t, uint32_t, MG3PlaneRecord* records) override
+    {
+        clearPlaneRecords(records, uint32_t(m_planes.size()));
+        for (size_t i = 0; i < m_planes.size(); ++i) {
+            if (!m_planes[i].present)
+                continue;
+            records[i].data = const_cast<uint8_t*>(m_planes[i].bytes.data());
+            records[i].length = uint32_t(m_planes[i].bytes.size());
+            records[i].flags = MG3PlaneRecord::kPresent | (m_planes[i].raw ? MG3PlaneRecord::kRaw : 0);
+        }
+        return 0;
+    }
+
+private:
+    MG3TestSubblockPlanes m_planes;
+};
+
+void windowHeapOfLargeImage(benchmark::State& state)
+{
+    MG3ImageHeaderValues v;
+    v.imageId = 1;
+    v.width = v.height = 16384;
+    v.numLevels = 5;
+    v.numBands = 3;
+    v.subblockSize = 64;
+    v.dataType = 5;
+    v.maxValue = 255;
+    v.colorCode = 10;
+    v.colorTransform = 4;
+    MG3ImageInfo info(v);
+    std::vector<std::vector<int32_t>> coef(3, std::vector<int32_t>(64 * 64));
+    uint32_t seed = 7;
+    for (auto& band : coef)
+        for (auto& c : band) {
+            seed = seed * 1103515245u + 12345u;
+            c = int32_t((seed >> 16) % 41) - 20;
+        }
+    const MG3TestSubblockPlanes planes = encodeMG3Subblock(coef, 64, 64, 4);
+    int64_t peak = 0;
+    double best = 1e30;
+    for (auto _ : state) {
+        MG3DecoderTool* tool = MG3DecoderTool::create();
+        MG3DecoderToolSource source;
+        source.numLevels = 5;
+        if (!tool || tool->initialize(&info, new RepeatingClient(planes), source) != 0 || tool->setStripHeight(64) != 0) {
+            state.SkipWithError("set-up failed");
+            return;
+        }
+        SCISceneBuffer buffer(tool->getPixelProps(), 1024, 1024, nullptr);
+        const int64_t before = g_live.load();
+        g_peak.store(before);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (tool->read(SCIScene(8192, 8192, 1024, 1024, 1.0), buffer) != 0) {
+            state.SkipWithError("read failed");
+            tool->release();
+            return;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        peak = std::max(peak, g_peak.load() - before);
+        tool->release();
+    }
+    state.counters["peak_heap_MiB"] = double(peak) / (1 << 20);
+    std::printf("MG3 1024x1024 window of a 16384x16384 image: %.1f ms, decoder peak heap %.2f MiB (limit 32)\n",
+                best * 1e3, double(peak) / (1 << 20));
+}
+
+BENCHMARK(windowHeapOfLargeImage)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(decodeMG3, whole_4096, Region{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(decodeMG3, window_1024, Region{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(decodeMG3, quarter_1024, Region{2, 0, 0, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,10 +4,10 @@
 // 0xFF always gives its top bit as a carry into the 0xFF byte and its other 7 bits as data), and
 // past the last byte of a plane the decoder reads an endless run of 1 bits (mqEndOfDataSupplier).
 //
-// Registers follow the Annex's software conventions: A is the interval on a 16-bit scale, C holds
-// the code register in bits 16 and up (compared with Qe) and the bits of the current byte that
-// have not entered it yet below them. The code register is kept to 32 bits, so that even a stream
-// that no encoder writes decodes to one defined sequence of decisions.
+// Registers follow the Annex's software conventions: A is the interval on a 16-bit scale, C is the
+// Annex's 32-bit register, its bits 16 and up compared with Qe and the bits of the current byte
+// that have not entered it yet below them; bits shifted out of it are dropped, so that even a
+// stream that no encoder writes decodes to one defined sequence of decisions.
 
 #include <array>
 #include <cstdint>
@@ -68,7 +68,7 @@ private:
     inline void byteIn() noexcept;
     inline void renormalise() noexcept __attribute__((always_inline));
 
-    uint64_t m_c = 0;
+    uint32_t m_c = 0;
     uint32_t m_a = 0;
     int32_t m_ct = 0;  // bits of the current byte not yet in the code register
     uint8_t m_last = 0;  // the byte taken last
@@ -85,10 +85,10 @@ inline void SCMQDecoder::byteIn() noexcept
     else
         b = mqEndOfDataSupplier(m_last);
     if (m_last == 0xFF) {
-        m_c += uint64_t(b) << 9;
+        m_c += uint32_t(b) << 9;
         m_ct = 7;
     } else {
-        m_c += uint64_t(b) << 8;
+        m_c += uint32_t(b) << 8;
         m_ct = 8;
     }
     m_last = b;
@@ -107,7 +107,6 @@ inline void SCMQDecoder::renormalise() noexcept
         m_ct -= s;
         shift -= s;
     }
-    m_c &= 0xFFFFFFFFFFFFull;
 }
 
 inline int SCMQDecoder::decode(int context) noexcept
@@ -117,7 +116,7 @@ inline int SCMQDecoder::decode(int context) noexcept
     const uint32_t qe = t.qe;
     m_a -= qe;
     int d;
-    if (uint32_t(m_c >> 16) < qe) {
+    if ((m_c >> 16) < qe) {
         // LPS sub-interval, with the conditional exchange.
         if (m_a < qe) {
             d = t.mps;
@@ -129,7 +128,7 @@ inline int SCMQDecoder::decode(int context) noexcept
         m_a = qe;
         renormalise();
     } else {
-        m_c -= uint64_t(qe) << 16;
+        m_c -= qe << 16;
         if ((m_a & 0x8000) == 0) {
             if (m_a < qe) {
                 d = t.mps ^ 1;
