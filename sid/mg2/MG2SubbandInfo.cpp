@@ -127,6 +127,20 @@ bool MG2SubbandInfo::lookupBlock(uint32_t row, uint32_t col, uint32_t& block) co
     return true;
 }
 
+bool MG2SubbandInfo::findBlock(uint32_t block, uint32_t& row, uint32_t& col) const noexcept
+{
+    if (block >= m_numBlocks)
+        return false;
+    for (uint32_t r = 0; r < m_grid.size(); ++r)
+        for (uint32_t c = 0; c < m_grid[r].size(); ++c)
+            if (m_grid[r][c] == block + 1) {
+                row = r;
+                col = c;
+                return true;
+            }
+    return false;
+}
+
 MG2FileSubbandInfo::MG2FileSubbandInfo(MG2FileDBInfo& owner, int32_t subbandIndex, uint64_t offset)
     : MG2SubbandInfo(subbandIndex), m_owner(&owner), m_offset(offset)
 {

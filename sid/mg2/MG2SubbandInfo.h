@@ -52,6 +52,9 @@ public:
     // The block whose upper-left corner opens cell (row, column); false for an empty cell or a
     // cell outside the grid.
     bool lookupBlock(uint32_t row, uint32_t col, uint32_t& block) const noexcept;
+    // The cell that names block; false for a block that names none (a number out of range, or
+    // a block whose corner a later block with the same corner took over).
+    bool findBlock(uint32_t block, uint32_t& row, uint32_t& col) const noexcept;
 
     // The band headers of block (below getNumBlocks()). With callerOwns the caller deletes the
     // set; otherwise it belongs to this subband and lives as long as the index. 3 for a block

@@ -200,8 +200,15 @@ TEST(MG2Index, GridFromBlockRectangles)
         EXPECT_EQ(sb->lookupBlock(c.row, c.col, block), c.found) << c.row << "," << c.col;
         if (c.found) {
             EXPECT_EQ(block, c.block) << c.row << "," << c.col;
+            uint32_t row = 99, col = 99;
+            ASSERT_TRUE(sb->findBlock(block, row, col));
+            EXPECT_EQ(row, c.row);
+            EXPECT_EQ(col, c.col);
         }
     }
+
+    uint32_t row = 0, col = 0;
+    EXPECT_FALSE(sb->findBlock(4, row, col));
 
     struct Range {
         SCIRect rect;
