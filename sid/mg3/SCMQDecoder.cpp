@@ -34,7 +34,7 @@ constexpr std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::bui
         for (int mps = 0; mps < 2; ++mps) {
             const int lpsMPS = e.switchMPS ? mps ^ 1 : mps;
             t[2 * s + mps] = {e.qe, uint8_t(mps), uint8_t(2 * e.nextMPS + mps),
-                              uint8_t(2 * e.nextLPS + lpsMPS)};
+                              uint8_t(2 * e.nextLPS + lpsMPS), uint8_t(2 * s + mps)};
         }
     }
     return t;
@@ -46,7 +46,7 @@ const std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::kTransi
 void SCMQDecoder::resetContexts() noexcept
 {
     for (int i = 0; i < kNumContexts; ++i)
-        m_ctx[i] = uint8_t(2 * kInitialState[i]);
+        m_state[i] = kTransitions[2 * kInitialState[i]];
 }
 
 void SCMQDecoder::start(const uint8_t* data, uint32_t length) noexcept

@@ -39,8 +39,8 @@ public:
     // Context 0 in state 4, 17 in state 3, 18 in state 46, all others in state 0; MPS 0.
     void resetContexts() noexcept;
     // The state index (0-46) and MPS of a context, for tests.
-    uint8_t getContextState(int context) const noexcept { return uint8_t(m_ctx[context] >> 1); }
-    uint8_t getContextMPS(int context) const noexcept { return uint8_t(m_ctx[context] & 1); }
+    uint8_t getContextState(int context) const noexcept { return uint8_t(m_state[context].self >> 1); }
+    uint8_t getContextMPS(int context) const noexcept { return m_state[context].mps; }
 
     // The bytes of one plane (not owned; length 0 is allowed) and INITDEC over them. The
     // contexts keep their states.
@@ -55,12 +55,14 @@ public:
     inline int decode(int context) noexcept __attribute__((always_inline));
 
 private:
-    // One state of Table C.2 with an MPS sense: index = 2 x state + MPS.
+    // One state of Table C.2 with an MPS sense: index = 2 x state + MPS. Each context holds a
+    // copy of its current entry, so that a decision needs one load for Qe and the MPS.
     struct Transition {
         uint32_t qe;
         uint8_t mps;
         uint8_t nextMPS;  // combined index after an MPS renormalisation
         uint8_t nextLPS;  // combined index after an LPS
+        uint8_t self;     // this entry's combined index
     };
     static constexpr std::array<Transition, 2 * kMQNumStates> buildTransitions();
     static const std::array<Transition, 2 * kMQNumStates> kTransitions;
@@ -74,7 +76,7 @@ private:
     uint8_t m_last = 0;  // the byte taken last
     const uint8_t* m_next = nullptr;
     const uint8_t* m_end = nullptr;
-    uint8_t m_ctx[kNumContexts];
+    Transition m_state[kNumContexts];
 };
 
 inline void SCMQDecoder::byteIn() noexcept
@@ -111,19 +113,19 @@ inline void SCMQDecoder::renormalise() noexcept
 
 inline int SCMQDecoder::decode(int context) noexcept
 {
-    uint8_t& cx = m_ctx[context];
-    const Transition& t = kTransitions[cx];
-    const uint32_t qe = t.qe;
+    Transition& st = m_state[context];
+    const uint32_t qe = st.qe;
+    const int mps = st.mps;
     m_a -= qe;
     int d;
     if ((m_c >> 16) < qe) {
         // LPS sub-interval, with the conditional exchange.
         if (m_a < qe) {
-            d = t.mps;
-            cx = t.nextMPS;
+            d = mps;
+            st = kTransitions[st.nextMPS];
         } else {
-            d = t.mps ^ 1;
-            cx = t.nextLPS;
+            d = mps ^ 1;
+            st = kTransitions[st.nextLPS];
         }
         m_a = qe;
         renormalise();
@@ -131,15 +133,15 @@ inline int SCMQDecoder::decode(int context) noexcept
         m_c -= qe << 16;
         if ((m_a & 0x8000) == 0) {
             if (m_a < qe) {
-                d = t.mps ^ 1;
-                cx = t.nextLPS;
+                d = mps ^ 1;
+                st = kTransitions[st.nextLPS];
             } else {
-                d = t.mps;
-                cx = t.nextMPS;
+                d = mps;
+                st = kTransitions[st.nextMPS];
             }
             renormalise();
         } else {
-            d = t.mps;
+            d = mps;
         }
     }
     return d;
