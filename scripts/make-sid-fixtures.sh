@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Writes the committed SID files (the seed corpus of the whole-file SID fuzz target) with the
-# test writers, through the disabled writer test of the SID test binary.
+# Writes the committed SID files with the test writers, through the disabled writer test of the
+# SID test binary: tests/data/demo/sample.sid (the SID image of `make demo`) and the seed corpus
+# of the whole-file SID fuzz target.
 # Usage: make-sid-fixtures.sh [BUILD_DIR]   (default: build, configured by `make build`)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

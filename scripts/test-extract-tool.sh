@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Golden run of the example program on the bundled sample: the printed properties must match
-# the golden text, and the BMP's pixels must equal GDAL's decoding of the same window.
+# Golden run of the example program on the bundled samples: the printed properties must match
+# the golden texts, the JP2 window's pixels must equal GDAL's decoding of the same window, and
+# the SID sample (the same pixels at the same place) must give the same BMP.
 set -euo pipefail
 tool=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,6 +36,14 @@ for y in range(h):
 assert bad == 0, f"{bad} samples differ from GDAL"
 print("window.bmp: 64 x 64, equal to GDAL's decoding")
 PY
+
+# The SID sample, written by the test writer from the JP2 sample's pixels: the same window.
+sid="$root/tests/data/demo/sample.sid"
+(cd "$work" && "$tool" "$sid" --rect 500065 4649935 500191 4649809 -o sid-window.bmp) \
+  | sed "s|$sid|SAMPLE|" > "$work/sid-out.txt"
+diff -u "$root/tests/data/demo/sample-sid.golden.txt" "$work/sid-out.txt"
+cmp "$work/window.bmp" "$work/sid-window.bmp"
+echo "sid-window.bmp: equal to the JP2 window"
 
 # Errors as a command-line user expects them: usage and a clear message, non-zero exit.
 if "$tool" > /dev/null 2>&1; then echo "no arguments must fail"; exit 1; fi

@@ -1,6 +1,6 @@
-// Writes the SID files that are committed outside the tests: the seed corpus of the whole-file
-// fuzz target. Run through scripts/make-sid-fixtures.sh, which sets SARVO_SID_FIXTURE_DIR; the
-// writer test is disabled otherwise.
+// Writes the SID files that are committed outside the tests: the demo image of `make demo` and
+// the seed corpus of the whole-file fuzz target. Run through scripts/make-sid-fixtures.sh, which
+// sets SARVO_SID_FIXTURE_DIR; the writer test is disabled otherwise.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "support/ClassicalMetadataWriter.h"
+#include "support/MG2ImageEncoder.h"
 #include "support/MG2Writer.h"
+#include "support/MG3FileWriter.h"
 #include "support/MG3PacketWriter.h"
 
 namespace {
@@ -33,12 +35,72 @@ std::vector<uint8_t> placedMG2(uint32_t width, uint32_t height, uint32_t levels,
     return w.build().vector();
 }
 
+// The demo image: the pixels of the bundled JPEG 2000 sample (256 x 192 RGB, smooth gradients
+// with a grid every 32 pixels) at the same place, UTM zone 33N with 2 m pixels whose upper-left
+// pixel centre is (500001, 4649999), stored lossless as an MG3 image of three levels.
+std::vector<uint8_t> demoImage() {
+    const uint32_t w = 256, h = 192;
+    std::vector<std::vector<int64_t>> px(3, std::vector<int64_t>(size_t(w) * h));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool grid = x % 32 == 0 || y % 32 == 0;
+            const size_t i = size_t(y) * w + x;
+            px[0][i] = grid ? 255 : x;
+            px[1][i] = grid ? 255 : (y * 255) / (h - 1);
+            px[2][i] = grid ? 255 : ((x + y) * 2) % 256;
+        }
+    MG3FileWriterOptions o;
+    o.levels = 3;
+    o.subblockSize = 32;
+    o.colorTransform = 4;
+    o.classicalMetadata = ClassicalMetadataWriter()
+                              .f64Vector("IMAGE::XY_ORIGIN", {500001.0, 4649999.0})
+                              .f64("IMAGE::X_RESOLUTION", 2.0)
+                              .f64("IMAGE::Y_RESOLUTION", 2.0)
+                              .bytes();
+    return writeMG3File(px, w, h, o).bytes;
+}
+
+// Small MG3 files for the seeds: one in each plane layout, with both forms of plane header,
+// raw planes and a colour transform.
+std::vector<uint8_t> smallMG3(uint8_t layout, bool wide, uint8_t transform, std::vector<int> rawPlanes) {
+    const uint32_t w = 19, h = 13;
+    std::vector<std::vector<int64_t>> px(3, std::vector<int64_t>(size_t(w) * h));
+    for (size_t b = 0; b < 3; ++b)
+        for (size_t i = 0; i < px[b].size(); ++i) px[b][i] = int64_t((i * (7 + b)) % 251);
+    MG3FileWriterOptions o;
+    o.levels = 2;
+    o.subblockSize = 8;
+    o.colorTransform = transform;
+    o.rawPlanes = std::move(rawPlanes);
+    o.planes.layout = layout;
+    o.planes.wide = wide;
+    o.planes.ordering = layout == 0 ? 5 : 1;
+    return writeMG3File(px, w, h, o).bytes;
+}
+
 }  // namespace
 
 TEST(SIDFixtureFiles, DISABLED_Write) {
     const char* dir = std::getenv("SARVO_SID_FIXTURE_DIR");
     ASSERT_NE(dir, nullptr) << "set SARVO_SID_FIXTURE_DIR";
     const std::string seeds = std::string(dir) + "/fuzz/corpus/fuzz_sid_reader/";
+    writeFile(std::string(dir) + "/tests/data/demo/sample.sid", demoImage());
+
+    writeFile(seeds + "mg3-interleaved", smallMG3(0, false, 1, {}));
+    writeFile(seeds + "mg3-data-first-wide-transform4", smallMG3(2, true, 4, {24, 26, 28}));
+    writeFile(seeds + "mg3-raster-block-transform10", smallMG3(3, false, 10, {30, 31}));
+    {
+        std::vector<std::vector<uint8_t>> planes(3, std::vector<uint8_t>(24 * 16));
+        for (size_t b = 0; b < 3; ++b)
+            for (size_t i = 0; i < planes[b].size(); ++i) planes[b][i] = uint8_t((i * (3 + b)) % 256);
+        MG2EncodeOptions o;
+        o.levels = 2;
+        o.blockSize = 8;
+        o.tileWidth = 4;
+        o.tileHeight = 4;
+        writeFile(seeds + "mg2-coded-tiles", encodeMG2Image(planes, 24, 16, o).build().vector());
+    }
 
     writeFile(seeds + "mg2-blocks", placedMG2(40, 24, 3, 1000, 2000));
     {
