@@ -1,7 +1,9 @@
 // libFuzzer target: an MG2 image opened from memory through MG2ImageReader (fixed header and
 // markers, classical metadata, subband headers, block tables and grids), then every block of
 // every subband loaded with its band headers and every tile read, with and without cached
-// block sets, as the decoder would reach them.
+// block sets, as the decoder would reach them; then small scenes decoded at the coarsest
+// magnification and up to three finer ones (Huffman tables, tile decoding with resumed
+// states, synthesis and output).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "sid/mg2/MG2FileDBInfo.h"
 #include "sid/mg2/MG2ImageReader.h"
 #include "FuzzInput.h"
+#include "FuzzSceneReads.h"
 
 namespace {
 
@@ -60,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)reader->getDimsAtMag(1.0 / 4096, width, height);
             (void)reader->getDimsAtMag(1048576.0, width, height);
             readAllTiles(*reader->getIndex());
+            fuzzreads::readAtMagnifications(*reader);
         }
         reader->release();
     }

@@ -17,12 +17,16 @@ bool Array2D::hasPlanes() const noexcept
     return !m_planes.empty() && m_width > 0 && m_height > 0;
 }
 
-void Array2D::allocatePlanes(uint32_t numPlanes, int32_t width, int32_t height)
+void Array2D::allocatePlanes(uint32_t numPlanes, int32_t width, int32_t height, bool zero)
 {
     const size_t n = (width > 0 && height > 0) ? size_t(width) * size_t(height) : 0;
     m_planes.resize(numPlanes);
-    for (auto& p : m_planes)
-        p.assign(n, 0.0f);
+    for (auto& p : m_planes) {
+        if (zero)
+            p.assign(n, 0.0f);
+        else
+            p.resize(n);
+    }
     m_width = n ? width : 0;
     m_height = n ? height : 0;
 }
@@ -33,7 +37,7 @@ Array2D Array2D::takePlane(uint32_t i)
         throw SCUtilException(MG2_STATUS_ARRAY_PLANE);
     Array2D out;
     out.m_planes.push_back(std::move(m_planes[i]));
-    m_planes[i] = std::vector<float>();
+    m_planes[i] = Plane();
     out.m_width = m_width;
     out.m_height = m_height;
     return out;
@@ -70,5 +74,5 @@ void Array2D::copyInto(Array2D& target, int32_t column, int32_t row)
 void Array2D::freePlanes() noexcept
 {
     for (auto& p : m_planes)
-        p = std::vector<float>();
+        p = Plane();
 }

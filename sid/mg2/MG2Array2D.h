@@ -2,9 +2,36 @@
 // A stack of equally sized float planes, the storage of the MG2 decoder's subband nodes.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/SCUtilException.h"
+
+// An allocator whose value-less construction leaves floats uninitialised, so that planes that
+// are about to be overwritten are not zeroed first.
+template <class T>
+struct MG2UninitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = MG2UninitAllocator<U>;
+    };
+    MG2UninitAllocator() = default;
+    template <class U>
+    MG2UninitAllocator(const MG2UninitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
 
 // Planes are row-major with a row stride equal to their width. A plane that is absent (never
 // made, or taken over by another array) has no samples.
@@ -32,8 +59,9 @@ public:
         return i < m_planes.size() && !m_planes[i].empty() ? m_planes[i].data() : nullptr;
     }
 
-    // (Re)makes numPlanes planes of width x height zeros.
-    void allocatePlanes(uint32_t numPlanes, int32_t width, int32_t height);
+    // (Re)makes numPlanes planes of width x height samples: zeros, or with zero false samples
+    // the caller overwrites.
+    void allocatePlanes(uint32_t numPlanes, int32_t width, int32_t height, bool zero = true);
     // A one-plane array that takes over plane i (which becomes absent here); throws 8001 when i
     // is not a plane number.
     Array2D takePlane(uint32_t i);
@@ -48,7 +76,8 @@ public:
     void freePlanes() noexcept;
 
 protected:
-    std::vector<std::vector<float>> m_planes;
+    using Plane = std::vector<float, MG2UninitAllocator<float>>;
+    std::vector<Plane> m_planes;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };

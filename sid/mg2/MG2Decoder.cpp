@@ -30,8 +30,12 @@ inline RGB yiqToRGB(float y, float i, float q) noexcept
             float(dy - double(kBI) * di + double(kBQ) * dq)};
 }
 
-// Clamps to [0, hi]; NaN becomes 0.
-inline float clampTo(float v, float hi) noexcept { return v > 0.0f ? (v < hi ? v : hi) : 0.0f; }
+// Clamps to [0, hi]; NaN becomes 0. Written as two selects so that loops over it vectorise.
+inline float clampTo(float v, float hi) noexcept
+{
+    v = v > 0.0f ? v : 0.0f;
+    return v < hi ? v : hi;
+}
 
 template <class T>
 struct Sample;

@@ -286,24 +286,27 @@ void MG2Subband::synthesizeNode(SCIInterruptDelegate* interrupt)
 
     const int32_t w = int32_t(m_rect.getNumCols()), h = int32_t(m_rect.getNumRows());
     const int32_t leftW = ll.getWidth(), rightW = hl.getWidth();
-    // The halves column by column: left[c x h + r] is row r of left column c.
-    std::vector<float> left(size_t(leftW) * size_t(h)), right(size_t(rightW) * size_t(h));
-    Array2D result(m_numBands, w, h);
+    // The halves, row-major: the node's rows over the low-x and the high-x columns.
+    thread_local std::vector<float> left, right;
+    if (left.size() < size_t(leftW) * size_t(h))
+        left.resize(size_t(leftW) * size_t(h));
+    if (right.size() < size_t(rightW) * size_t(h))
+        right.resize(size_t(rightW) * size_t(h));
+    Array2D result;
+    result.allocatePlanes(m_numBands, w, h, false);
     for (uint32_t p = 0; p < m_numBands; ++p) {
-        for (int32_t c = 0; c < leftW; ++c) {
-            synthesize97Line(&left[size_t(c) * size_t(h)], m_rect.y0, m_rect.y1, ll.getPlane(p) + c, lh.getPlane(p) + c,
-                             leftW, ll.m_subbandHeight, lh.m_subbandHeight);
+        synthesize97Columns(left.data(), leftW, m_rect.y0, m_rect.y1, ll.getPlane(p), ll.getWidth(), lh.getPlane(p),
+                            lh.getWidth(), leftW, ll.m_subbandHeight, lh.m_subbandHeight);
+        for (int32_t c = 0; c < leftW; ++c)
             pollInterrupt(interrupt);
-        }
-        for (int32_t c = 0; c < rightW; ++c) {
-            synthesize97Line(&right[size_t(c) * size_t(h)], m_rect.y0, m_rect.y1, hl.getPlane(p) + c,
-                             hh.getPlane(p) + c, rightW, hl.m_subbandHeight, hh.m_subbandHeight);
+        synthesize97Columns(right.data(), rightW, m_rect.y0, m_rect.y1, hl.getPlane(p), hl.getWidth(), hh.getPlane(p),
+                            hh.getWidth(), rightW, hl.m_subbandHeight, hh.m_subbandHeight);
+        for (int32_t c = 0; c < rightW; ++c)
             pollInterrupt(interrupt);
-        }
         float* out = result.getPlane(p);
         for (int32_t r = 0; r < h; ++r)
-            synthesize97Line(out + size_t(r) * size_t(w), m_rect.x0, m_rect.x1, left.data() + r, right.data() + r, h,
-                             ll.m_subbandWidth, hl.m_subbandWidth);
+            synthesize97Line(out + size_t(r) * size_t(w), m_rect.x0, m_rect.x1, left.data() + size_t(r) * size_t(leftW),
+                             right.data() + size_t(r) * size_t(rightW), 1, ll.m_subbandWidth, hl.m_subbandWidth);
     }
     static_cast<Array2D&>(*this) = std::move(result);
 }

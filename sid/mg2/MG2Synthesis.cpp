@@ -1,6 +1,7 @@
 #include "sid/mg2/MG2Synthesis.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -52,25 +53,148 @@ void synthesize97Line(float* output, int32_t first, int32_t last, const float* l
     auto s = [&](int64_t i) -> float& { return sBuf[i - sL]; };
     auto d = [&](int64_t i) -> float& { return dBuf[i - dL]; };
 
-    for (int64_t i = sL; i <= sH; ++i)
+    // Samples inside the line are read directly, only the few beyond its ends are mirrored.
+    const int64_t sIn0 = std::max<int64_t>(sL, 0), sIn1 = std::min<int64_t>(sH, (n - 1) / 2);
+    for (int64_t i = sL; i <= sH; ++i) {
+        if (i == sIn0 && i <= sIn1) {
+            const float* src = low + (i - lowBase) * stride;
+            float* dst = &s(i);
+            const int64_t count = sIn1 - sIn0 + 1;
+            if (stride == 1)
+                std::memcpy(dst, src, size_t(count) * sizeof(float));
+            else
+                for (int64_t k = 0; k < count; ++k)
+                    dst[k] = src[k * stride];
+            i = sIn1;
+            continue;
+        }
         s(i) = low[(mirror(2 * i, n) / 2 - lowBase) * stride];
-    for (int64_t i = dL; i <= dH; ++i)
+    }
+    const int64_t dIn0 = std::max<int64_t>(dL, 0), dIn1 = std::min<int64_t>(dH, (n - 2) / 2);
+    for (int64_t i = dL; i <= dH; ++i) {
+        if (i == dIn0 && i <= dIn1) {
+            const float* src = high + (i - highBase) * stride;
+            float* dst = &d(i);
+            const int64_t count = dIn1 - dIn0 + 1;
+            if (stride == 1)
+                std::memcpy(dst, src, size_t(count) * sizeof(float));
+            else
+                for (int64_t k = 0; k < count; ++k)
+                    dst[k] = src[k * stride];
+            i = dIn1;
+            continue;
+        }
         d(i) = high[((mirror(2 * i + 1, n) - 1) / 2 - highBase) * stride];
+    }
 
-    // Each step is valid on a range one sample narrower than the one it reads.
+    // Each step is valid on a range one sample narrower than the one it reads. Plain indexed
+    // loops over the two disjoint arrays, so that the compiler can vectorise them.
+    float* __restrict const S = sBuf;
+    float* __restrict const D = dBuf;
+    const int64_t ofs = sL - dL;  // low sample i sits at S[i - sL], high sample i at D[i - dL]
     const int64_t a1 = std::max(sL, dL + 1), b1 = std::min(sH, dH);
-    for (int64_t i = a1; i <= b1; ++i)
-        s(i) = float(double(s(i)) - double(kDelta) * (double(d(i - 1)) + double(d(i))));
+    for (int64_t j = a1 - sL; j <= b1 - sL; ++j)
+        S[j] = float(double(S[j]) - double(kDelta) * (double(D[j + ofs - 1]) + double(D[j + ofs])));
     const int64_t a2 = std::max(dL, a1), b2 = std::min(dH, b1 - 1);
-    for (int64_t i = a2; i <= b2; ++i)
-        d(i) = float(double(d(i)) - double(kGamma) * (double(s(i)) + double(s(i + 1))));
+    for (int64_t j = a2 - dL; j <= b2 - dL; ++j)
+        D[j] = float(double(D[j]) - double(kGamma) * (double(S[j - ofs]) + double(S[j - ofs + 1])));
     const int64_t a3 = std::max(a1, a2 + 1), b3 = std::min(b1, b2);
-    for (int64_t i = a3; i <= b3; ++i)
-        s(i) = float(double(s(i)) + double(kBeta) * (double(d(i - 1)) + double(d(i))));
+    for (int64_t j = a3 - sL; j <= b3 - sL; ++j)
+        S[j] = float(double(S[j]) + double(kBeta) * (double(D[j + ofs - 1]) + double(D[j + ofs])));
     const int64_t a4 = std::max(a2, a3), b4 = std::min(b2, b3 - 1);
-    for (int64_t i = a4; i <= b4; ++i)
-        d(i) = float(double(d(i)) + double(kAlpha) * (double(s(i)) + double(s(i + 1))));
+    for (int64_t j = a4 - dL; j <= b4 - dL; ++j)
+        D[j] = float(double(D[j]) + double(kAlpha) * (double(S[j - ofs]) + double(S[j - ofs + 1])));
+
+    // Interleave: position 2i is low sample i, 2i + 1 high sample i.
+    int64_t p = first;
+    if (p & 1) {
+        output[0] = d((p - 1) / 2);
+        ++p;
+    }
+    float* __restrict out = output + (p - first);
+    const float* __restrict sp = &s(p / 2);
+    const float* __restrict dp = &d(p / 2);
+    const int64_t pairs = (last - p + 1) / 2;
+    for (int64_t k = 0; k < pairs; ++k) {
+        out[2 * k] = sp[k];
+        out[2 * k + 1] = dp[k];
+    }
+    if ((last - p + 1) & 1)
+        out[2 * pairs] = sp[pairs];
+}
+
+void synthesize97Columns(float* output, int32_t outStride, int32_t first, int32_t last, const float* low,
+                         int32_t lowStride, const float* high, int32_t highStride, int32_t width, int32_t lowCount,
+                         int32_t highCount)
+{
+    if (last < first || lowCount <= 0 || width <= 0)
+        return;
+    const size_t w = size_t(width);
+    const int64_t n = int64_t(lowCount) + highCount;
+    if (n == 1) {
+        for (int64_t p = first; p <= last; ++p)
+            std::memcpy(output + size_t(p - first) * size_t(outStride), low, w * sizeof(float));
+        return;
+    }
+    const int64_t lowBase = std::max<int64_t>(0, ceilDiv2(int64_t(first) - 3));
+    const int64_t highBase = std::max<int64_t>(0, ceilDiv2(int64_t(first) - 5));
+    const int64_t sL = ceilDiv2(int64_t(first) - 3), sH = floorDiv2(int64_t(last) + 3);
+    const int64_t dL = ceilDiv2(int64_t(first) - 5), dH = floorDiv2(int64_t(last) + 3);
+
+    thread_local std::vector<float> scratch;
+    const size_t sRows = size_t(sH - sL + 1), dRows = size_t(dH - dL + 1);
+    if (scratch.size() < (sRows + dRows) * w)
+        scratch.resize((sRows + dRows) * w);
+    float* const sBuf = scratch.data();
+    float* const dBuf = scratch.data() + sRows * w;
+    auto s = [&](int64_t i) { return sBuf + size_t(i - sL) * w; };
+    auto d = [&](int64_t i) { return dBuf + size_t(i - dL) * w; };
+
+    for (int64_t i = sL; i <= sH; ++i) {
+        const int64_t q = 2 * i;
+        const int64_t src = ((q >= 0 && q < n) ? q : mirror(q, n)) / 2 - lowBase;
+        std::memcpy(s(i), low + size_t(src) * size_t(lowStride), w * sizeof(float));
+    }
+    for (int64_t i = dL; i <= dH; ++i) {
+        const int64_t q = 2 * i + 1;
+        const int64_t src = (((q >= 0 && q < n) ? q : mirror(q, n)) - 1) / 2 - highBase;
+        std::memcpy(d(i), high + size_t(src) * size_t(highStride), w * sizeof(float));
+    }
+
+    const int64_t a1 = std::max(sL, dL + 1), b1 = std::min(sH, dH);
+    for (int64_t i = a1; i <= b1; ++i) {
+        float* __restrict t = s(i);
+        const float* __restrict u = d(i - 1);
+        const float* __restrict v = d(i);
+        for (size_t x = 0; x < w; ++x)
+            t[x] = float(double(t[x]) - double(kDelta) * (double(u[x]) + double(v[x])));
+    }
+    const int64_t a2 = std::max(dL, a1), b2 = std::min(dH, b1 - 1);
+    for (int64_t i = a2; i <= b2; ++i) {
+        float* __restrict t = d(i);
+        const float* __restrict u = s(i);
+        const float* __restrict v = s(i + 1);
+        for (size_t x = 0; x < w; ++x)
+            t[x] = float(double(t[x]) - double(kGamma) * (double(u[x]) + double(v[x])));
+    }
+    const int64_t a3 = std::max(a1, a2 + 1), b3 = std::min(b1, b2);
+    for (int64_t i = a3; i <= b3; ++i) {
+        float* __restrict t = s(i);
+        const float* __restrict u = d(i - 1);
+        const float* __restrict v = d(i);
+        for (size_t x = 0; x < w; ++x)
+            t[x] = float(double(t[x]) + double(kBeta) * (double(u[x]) + double(v[x])));
+    }
+    const int64_t a4 = std::max(a2, a3), b4 = std::min(b2, b3 - 1);
+    for (int64_t i = a4; i <= b4; ++i) {
+        float* __restrict t = d(i);
+        const float* __restrict u = s(i);
+        const float* __restrict v = s(i + 1);
+        for (size_t x = 0; x < w; ++x)
+            t[x] = float(double(t[x]) + double(kAlpha) * (double(u[x]) + double(v[x])));
+    }
 
     for (int64_t p = first; p <= last; ++p)
-        output[p - first] = (p & 1) ? d((p - 1) / 2) : s(p / 2);
+        std::memcpy(output + size_t(p - first) * size_t(outStride), (p & 1) ? d((p - 1) / 2) : s(p / 2),
+                    w * sizeof(float));
 }

@@ -121,3 +121,35 @@ TEST(Synthesize97Line, ConstantLowBandStaysConstant)
     for (float v : out)
         EXPECT_FLOAT_EQ(v, out[0]);
 }
+
+// The row-wise column form gives exactly the floats of the line form in every column.
+TEST(Synthesize97Line, ColumnsEqualLines)
+{
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> dist(-80.0f, 80.0f);
+    const int32_t width = 5, stride = 7;
+    for (int32_t n : {1, 2, 3, 6, 11, 24}) {
+        const int32_t lowCount = (n + 1) / 2, highCount = n / 2;
+        std::vector<float> low(size_t(lowCount) * stride), high(size_t(std::max(highCount, 1)) * stride);
+        for (float& v : low)
+            v = dist(rng);
+        for (float& v : high)
+            v = dist(rng);
+        for (int32_t first = 0; first < n; first += 3)
+            for (int32_t last = first; last < n; last += 2) {
+                SCOPED_TRACE(testing::Message() << n << ": " << first << "-" << last);
+                const int32_t lo = lowStart(first), hi = std::min(highStart(first), std::max(highCount - 1, 0));
+                const int32_t rows = last - first + 1, outStride = width + 2;
+                std::vector<float> columns(size_t(rows) * outStride, -1.0f);
+                synthesize97Columns(columns.data(), outStride, first, last, low.data() + lo * stride, stride,
+                                    high.data() + hi * stride, stride, width, lowCount, highCount);
+                for (int32_t x = 0; x < width; ++x) {
+                    std::vector<float> line(static_cast<size_t>(rows));
+                    synthesize97Line(line.data(), first, last, low.data() + lo * stride + x,
+                                     high.data() + hi * stride + x, stride, lowCount, highCount);
+                    for (int32_t r = 0; r < rows; ++r)
+                        ASSERT_EQ(columns[size_t(r) * outStride + x], line[size_t(r)]) << "column " << x << " row " << r;
+                }
+            }
+    }
+}
