@@ -78,6 +78,9 @@ SCStatus MG3FilePlaneReader::seekWindow(uint32_t window, uint64_t pos)
     ReadAheadWindow& w = m_windows[window];
     if (w.placed && pos >= w.start && pos - w.start <= w.filled) {
         w.read = uint32_t(pos - w.start);
+        // An end met before (the file's, or a stream that was closed or failing then) is looked
+        // for again, so a reopened stream is read.
+        w.atEnd = false;
         return SC_STATUS_SUCCESS;
     }
     const SCStatus status = streamTo(pos);
@@ -198,6 +201,9 @@ int64_t MG3FilePlaneReader::positionOf(uint32_t window)
 uint64_t MG3FilePlaneReader::dataLimit()
 {
     if (!m_limitKnown) {
+        // A closed stream cannot tell its size; nothing is read from it either.
+        if (!m_stream->isOpen())
+            return 0;
         const int64_t size = getStreamSize(*m_stream);
         if (size < 0)
             return 0;

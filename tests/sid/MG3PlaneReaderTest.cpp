@@ -188,6 +188,11 @@ TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
         auto client = h.client(false);
         ASSERT_TRUE(client);
         std::vector<MG3PlaneRecord> records(g.bands * P);
+        // A read while the stream is closed fails; once it is open again the same subblock reads.
+        const auto& firstEntry = *map.begin();
+        ASSERT_EQ(client->closeStream(), SC_STATUS_SUCCESS);
+        EXPECT_NE(client->getPlanes(firstEntry.first.first, firstEntry.first.second, records.data()),
+                  SC_STATUS_SUCCESS);
         for (const auto& entry : map) {
             ASSERT_EQ(client->openStream(), SC_STATUS_SUCCESS);
             ASSERT_EQ(client->getPlanes(entry.first.first, entry.first.second, records.data()), SC_STATUS_SUCCESS);
