@@ -63,11 +63,16 @@ std::vector<uint8_t> demoImage() {
 
 // Small MG3 files for the seeds: one in each plane layout, with both forms of plane header,
 // raw planes and a colour transform.
-std::vector<uint8_t> smallMG3(uint8_t layout, bool wide, uint8_t transform, std::vector<int> rawPlanes) {
+// A small three-band MG3 file (19 x 13) written with these options.
+std::vector<uint8_t> smallMG3(const MG3FileWriterOptions& o) {
     const uint32_t w = 19, h = 13;
     std::vector<std::vector<int64_t>> px(3, std::vector<int64_t>(size_t(w) * h));
     for (size_t b = 0; b < 3; ++b)
         for (size_t i = 0; i < px[b].size(); ++i) px[b][i] = int64_t((i * (7 + b)) % 251);
+    return writeMG3File(px, w, h, o).bytes;
+}
+
+std::vector<uint8_t> smallMG3(uint8_t layout, bool wide, uint8_t transform, std::vector<int> rawPlanes) {
     MG3FileWriterOptions o;
     o.levels = 2;
     o.subblockSize = 8;
@@ -76,7 +81,7 @@ std::vector<uint8_t> smallMG3(uint8_t layout, bool wide, uint8_t transform, std:
     o.planes.layout = layout;
     o.planes.wide = wide;
     o.planes.ordering = layout == 0 ? 5 : 1;
-    return writeMG3File(px, w, h, o).bytes;
+    return smallMG3(o);
 }
 
 }  // namespace
@@ -120,5 +125,30 @@ TEST(SIDFixtureFiles, DISABLED_Write) {
         file.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), placedMG2(40, 24, 2, 1000, 2000));
         file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), placedMG2(30, 16, 3, 1080, 1960));
         writeFile(seeds + "mg3-two-embedded-mg2", file.bytes());
+    }
+
+    // For the decoder's fuzz target: a cropped colour image and a lossy one with data in its
+    // residual subbands.
+    const std::string decoderSeeds = std::string(dir) + "/fuzz/corpus/fuzz_mg3_decoder/";
+    {
+        MG3FileWriterOptions o;
+        o.levels = 2;
+        o.subblockSize = 4;
+        o.colorTransform = 10;
+        o.crop = MG3TestCrop{3, 2, 15, 11, 0};
+        o.planes.layout = MG3PlanesetLayout::kDataFirst;
+        o.planes.ordering = 1;
+        writeFile(decoderSeeds + "cropped-data-first-ct10", smallMG3(o));
+    }
+    {
+        MG3FileWriterOptions o;
+        o.levels = 2;
+        o.subblockSize = 6;
+        o.residuals = true;
+        o.lastPlane = 27;
+        o.rawPlanes = {26, 27};
+        o.planes.layout = MG3PlanesetLayout::kRasterBlock;
+        o.planes.wide = true;
+        writeFile(decoderSeeds + "lossy-residuals-raster-block-wide", smallMG3(o));
     }
 }
