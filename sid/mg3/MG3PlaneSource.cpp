@@ -42,6 +42,9 @@ MG3FileSimplePlaneSource::~MG3FileSimplePlaneSource() = default;
 
 SCStatus MG3FileSimplePlaneSource::initialize()
 {
+    // Clients refer to the store: it is made once.
+    if (m_fileStore)
+        return MG3_STATUS_BAD_CONTEXT;
     MG3FileSimpleContainer& container = m_fileSource->getFileContainer();
     SCStatus status = container.openStream();
     if (status != SC_STATUS_SUCCESS)

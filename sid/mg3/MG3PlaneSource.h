@@ -60,7 +60,8 @@ public:
 
     // Opens the container's stream around MG3PlaneSource::initialize, then sets up the store over
     // a duplicate of the stream (2004 when none can be had): 2005 for a plane layout without a
-    // reader, 2012 when memory is short, else the status of the scan of the plane data.
+    // reader, 2012 when memory is short, else the status of the scan of the plane data. 2010 once
+    // the store is set up (clients refer to it).
     [[nodiscard]] SCStatus initialize() override;
     // A client over a new duplicate of the container's stream; null before a successful
     // initialize, without a duplicate, or when memory is short.

@@ -252,6 +252,9 @@ TEST(MG3PlaneSource, ReadsThePlanesOfAnImageInAnAssembledFile)
                 ASSERT_EQ(source.initialize(), SC_STATUS_SUCCESS);
                 MG3FileSimplePlaneSource planes(source, MG3_MEMORY_MODEL_PARTIAL);
                 ASSERT_EQ(planes.initialize(), SC_STATUS_SUCCESS);
+                MG3PlaneStore* const store = planes.getPlaneStore();
+                EXPECT_EQ(planes.initialize(), MG3_STATUS_BAD_CONTEXT);
+                EXPECT_EQ(planes.getPlaneStore(), store);
                 EXPECT_EQ(planes.getMemoryModel(), layout == 2 ? MG3_MEMORY_MODEL_PARTIAL : MG3_MEMORY_MODEL_FULL);
                 EXPECT_EQ(stream->isOpen(), keepOpen);
                 EXPECT_EQ(planes.getImageInfo()->getPlaneLayout(), layout);
