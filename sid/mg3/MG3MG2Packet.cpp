@@ -22,15 +22,16 @@ SCStatus MG3MG2Packet::read(SCIOStreamReader& reader, int64_t length)
     m_dataStart = stream.tell();
     if (m_dataStart < 0)
         return MG3_STATUS_READ_ERROR;
+    // "To the end" spans the rest of the stream, like an unknown packet's data; a length past
+    // the end is cut there, so the embedded file's size is never more than the bytes present
+    // (its reader checks its own counts against that size).
     int64_t remaining = 0;
-    if (length == DB_LENGTH_TO_END || length < 0) {
-        // "To the end" spans the rest of the stream, like an unknown packet's data.
-        SCStatus status = dbBytesToEnd(stream, remaining);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
+    SCStatus status = dbBytesToEnd(stream, remaining);
+    if (status != SC_STATUS_SUCCESS)
+        return status;
+    if (length == DB_LENGTH_TO_END || length < 0 || length > remaining)
         length = remaining;
-    }
-    m_dataEnd = length > INT64_MAX - m_dataStart ? INT64_MAX : m_dataStart + length;
+    m_dataEnd = m_dataStart + length;
     return SC_STATUS_SUCCESS;
 }
 

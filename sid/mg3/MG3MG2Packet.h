@@ -10,7 +10,7 @@ public:
 
     DBObject* clone() const override;
     // Data start = the stream's position (2001 when unknown), data end = start + length, or the
-    // end of the stream for DB_LENGTH_TO_END. Reads no byte.
+    // end of the stream for DB_LENGTH_TO_END and for a length past the end. Reads no byte.
     [[nodiscard]] SCStatus read(SCIOStreamReader& reader, int64_t length) override;
     // 2014.
     [[nodiscard]] SCStatus write(SCIOStreamReader& writer) override;

@@ -10,6 +10,7 @@
 
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOFileStream.h"
+#include "io/SCIOStreamHelpers.h"
 #include "io/SCIOSubStream.h"
 #include "sid/mg3/MG3ContainerMetadata.h"
 #include "sid/mg3/MG3FileSimpleContainer.h"
@@ -212,6 +213,25 @@ TEST(MG3Container, EmbeddedMG2WindowShowsExactlyThePayload)
     EXPECT_EQ(container.openMG2Substream(6, window), MG3_STATUS_BAD_ARGUMENT); // two packets
     EXPECT_EQ(container.openMG2Substream(1, window), MG3_STATUS_BAD_ARGUMENT); // an MG3 image
     EXPECT_EQ(window, nullptr);
+}
+
+TEST(MG3Container, EmbeddedMG2LengthPastTheEndIsCutAtTheEnd)
+{
+    // The embedded reader checks its counts against the window's size: a length that claims
+    // more than the file holds must not become a window larger than the file.
+    const std::vector<uint8_t> mg2 = payload(64, 3);
+    MG3FileAssembler f;
+    MG3HeaderSpec s = MG3HeaderSpec::make(7, 0, 0, 2);
+    s.length = 1ull << 40;
+    f.addPacket(s, mg2);
+    FileUnderTest t(f.bytes());
+    MG3FileSimpleContainer container(&t.stream, true);
+    ASSERT_EQ(container.initialize(), 0u);
+    SCIOSubStream* window = nullptr;
+    ASSERT_EQ(container.openMG2Substream(2, window), 0u);
+    std::unique_ptr<SCIOSubStream> owned(window);
+    ASSERT_EQ(window->open(), 0u);
+    EXPECT_EQ(getStreamSize(*window), int64_t(mg2.size()));
 }
 
 TEST(MG3ImageSource, PresentsTheHeaderAndTheRecord)
