@@ -1,6 +1,7 @@
 #include "j2k/J2KBandDecoder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -119,6 +120,7 @@ SCStatus J2KBandDecoder::begin(const J2KDecodeRequest& request, uint64_t budgetB
 void J2KBandDecoder::end() {
     m_band.reset();
     m_codec.reset();
+    m_reserve.release();
     m_begun = false;
 }
 
@@ -138,11 +140,20 @@ SCStatus J2KBandDecoder::newCodec(std::unique_ptr<J2KCodec>& out) {
 }
 
 SCStatus J2KBandDecoder::decodeBand(uint32_t k) {
+    // The band decoded before goes first, so that this decode reuses its memory.
+    const bool follows = m_band != nullptr;
     m_band.reset();
     std::unique_ptr<Band> band(new Band);
     band->index = k;
     band->first = m_bandStarts[k];
     band->rows = (k + 1 < m_bandStarts.size() ? m_bandStarts[k + 1] : m_request.height) - band->first;
+    if (follows && !m_reserve.isHeld()) {
+        // From the second band on (the allocator has seen a band's blocks come and go): some
+        // band working sets, in blocks of half a component's samples of the band.
+        const uint64_t plane = uint64_t(band->rows) * m_request.width * 4;
+        const uint64_t span = plane * m_decoded.size() * 4;
+        if (span <= SIZE_MAX) m_reserve.keep(size_t(span), size_t(std::max<uint64_t>(plane / 2, 1u << 20)));
+    }
 
     const uint32_t c0 = m_request.components[0];
     const J2KComponentInfo& comp = m_info.components[c0];

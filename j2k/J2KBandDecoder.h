@@ -14,6 +14,9 @@
 // subsampling as the first one. Strips are asked for top to bottom, but any row order works
 // (a band is redecoded when needed).
 //
+// A read of several bands keeps the memory of a band decode mapped from one band to the next
+// (J2KHeapReserve) until end(), so that the bands do not fault in their pages again.
+//
 // The underlying stream is reopened (control->reopen) before a band is decoded and closed
 // after it, so the file is open only while OpenJPEG reads. Errors are statuses: 50905 with
 // OpenJPEG's text, 3 for a bad request, 8 for memory; the decoder never throws.
@@ -24,6 +27,7 @@
 
 #include "core/SCUtilException.h"
 #include "j2k/J2KCodec.h"
+#include "j2k/J2KHeapReserve.h"
 
 class SCIOStreamInf;
 class Jpeg2000CompressedSourceControlBase;
@@ -97,4 +101,5 @@ private:
     bool m_begun = false;
     std::unique_ptr<J2KCodec> m_codec;    // single tile: the one codec
     std::unique_ptr<Band> m_band;         // the band decoded last
+    J2KHeapReserve m_reserve;             // from the second band of a read on
 };
