@@ -26,9 +26,9 @@ constexpr uint8_t kInitialState[SCMQDecoder::kNumContexts] = {4, 0, 0, 0, 0, 0, 
 
 }  // namespace
 
-constexpr std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::buildTransitions()
+constexpr std::array<SCMQDecoder::State, 2 * kMQNumStates> SCMQDecoder::buildTransitions()
 {
-    std::array<Transition, 2 * kMQNumStates> t{};
+    std::array<State, 2 * kMQNumStates> t{};
     for (int s = 0; s < kMQNumStates; ++s) {
         const MQStateEntry& e = kMQStateTable[s];
         for (int mps = 0; mps < 2; ++mps) {
@@ -40,7 +40,7 @@ constexpr std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::bui
     return t;
 }
 
-const std::array<SCMQDecoder::Transition, 2 * kMQNumStates> SCMQDecoder::kTransitions =
+const std::array<SCMQDecoder::State, 2 * kMQNumStates> SCMQDecoder::kTransitions =
     SCMQDecoder::buildTransitions();
 
 void SCMQDecoder::resetContexts() noexcept
@@ -51,15 +51,16 @@ void SCMQDecoder::resetContexts() noexcept
 
 void SCMQDecoder::start(const uint8_t* data, uint32_t length) noexcept
 {
-    m_next = data;
-    m_end = data + length;
-    m_last = 0;
-    m_c = 0;
+    Registers& r = m_regs;
+    r.next = data;
+    r.end = data + length;
+    r.last = 0;
+    r.c = 0;
     // INITDEC: the first byte, one BYTEIN, then 7 bits more.
-    byteIn();
-    m_c <<= 8;
-    byteIn();
-    m_c <<= 7;
-    m_ct -= 7;
-    m_a = 0x8000;
+    byteIn(r);
+    r.c <<= 8;
+    byteIn(r);
+    r.c <<= 7;
+    r.ct -= 7;
+    r.a = 0x8000;
 }

@@ -32,6 +32,27 @@ public:
     // Contexts 0-8 zero coding, 9-13 sign coding, 14-16 refinement, 17 run length, 18 uniform.
     static constexpr int kNumContexts = 19;
 
+    // One state of Table C.2 with an MPS sense: index = 2 x state + MPS. Each context holds a
+    // copy of its current entry, so that a decision needs one load for Qe and the MPS.
+    struct State {
+        uint32_t qe;
+        uint8_t mps;
+        uint8_t nextMPS;  // combined index after an MPS renormalisation
+        uint8_t nextLPS;  // combined index after an LPS
+        uint8_t self;     // this entry's combined index
+    };
+
+    // The coder registers, apart from the contexts, so that a decoding loop can hold them in
+    // locals (and so in machine registers) over a whole plane.
+    struct Registers {
+        uint32_t c = 0;
+        uint32_t a = 0;
+        int32_t ct = 0;     // bits of the current byte not yet in the code register
+        uint32_t last = 0;  // the byte taken last
+        const uint8_t* next = nullptr;
+        const uint8_t* end = nullptr;
+    };
+
     // All contexts at their initial states, no data.
     SCMQDecoder() noexcept { resetContexts(); }
     virtual ~SCMQDecoder() = default;
@@ -46,100 +67,88 @@ public:
     // contexts keep their states.
     void start(const uint8_t* data, uint32_t length) noexcept;
     // Forgets the plane's bytes.
-    void clearData() noexcept
-    {
-        m_next = m_end = nullptr;
-    }
+    void clearData() noexcept { m_regs.next = m_regs.end = nullptr; }
 
     // One decision in the given context (0 to 18): 0 or 1.
-    inline int decode(int context) noexcept __attribute__((always_inline));
+    int decode(int context) noexcept { return decode(m_regs, m_state[context]); }
+
+    // The same over registers and a context state held by the caller (see registers()).
+    static inline int decode(Registers& r, State& st) noexcept __attribute__((always_inline));
+
+    Registers& registers() noexcept { return m_regs; }
+    State* states() noexcept { return m_state; }
 
 private:
-    // One state of Table C.2 with an MPS sense: index = 2 x state + MPS. Each context holds a
-    // copy of its current entry, so that a decision needs one load for Qe and the MPS.
-    struct Transition {
-        uint32_t qe;
-        uint8_t mps;
-        uint8_t nextMPS;  // combined index after an MPS renormalisation
-        uint8_t nextLPS;  // combined index after an LPS
-        uint8_t self;     // this entry's combined index
-    };
-    static constexpr std::array<Transition, 2 * kMQNumStates> buildTransitions();
-    static const std::array<Transition, 2 * kMQNumStates> kTransitions;
+    static constexpr std::array<State, 2 * kMQNumStates> buildTransitions();
+    static const std::array<State, 2 * kMQNumStates> kTransitions;
 
-    inline void byteIn() noexcept;
-    inline void renormalise() noexcept __attribute__((always_inline));
+    static inline void byteIn(Registers& r) noexcept;
+    static inline void renormalise(Registers& r) noexcept __attribute__((always_inline));
 
-    uint32_t m_c = 0;
-    uint32_t m_a = 0;
-    int32_t m_ct = 0;  // bits of the current byte not yet in the code register
-    uint8_t m_last = 0;  // the byte taken last
-    const uint8_t* m_next = nullptr;
-    const uint8_t* m_end = nullptr;
-    Transition m_state[kNumContexts];
+    Registers m_regs;
+    State m_state[kNumContexts];
 };
 
-inline void SCMQDecoder::byteIn() noexcept
+inline void SCMQDecoder::byteIn(Registers& r) noexcept
 {
-    uint8_t b;
-    if (m_next < m_end)
-        b = *m_next++;
+    uint32_t b;
+    if (r.next < r.end)
+        b = *r.next++;
     else
-        b = mqEndOfDataSupplier(m_last);
-    if (m_last == 0xFF) {
-        m_c += uint32_t(b) << 9;
-        m_ct = 7;
+        b = mqEndOfDataSupplier(uint8_t(r.last));
+    if (r.last == 0xFF) {
+        r.c += b << 9;
+        r.ct = 7;
     } else {
-        m_c += uint32_t(b) << 8;
-        m_ct = 8;
+        r.c += b << 8;
+        r.ct = 8;
     }
-    m_last = b;
+    r.last = b;
 }
 
-inline void SCMQDecoder::renormalise() noexcept
+inline void SCMQDecoder::renormalise(Registers& r) noexcept
 {
     // A < 0x8000 here: shift until its top bit is back, taking bytes as their bits run out.
-    int shift = __builtin_clz(m_a) - 16;
+    int shift = __builtin_clz(r.a) - 16;
     while (shift > 0) {
-        if (m_ct == 0)
-            byteIn();
-        const int s = shift < m_ct ? shift : m_ct;
-        m_a <<= s;
-        m_c <<= s;
-        m_ct -= s;
+        if (r.ct == 0)
+            byteIn(r);
+        const int s = shift < r.ct ? shift : r.ct;
+        r.a <<= s;
+        r.c <<= s;
+        r.ct -= s;
         shift -= s;
     }
 }
 
-inline int SCMQDecoder::decode(int context) noexcept
+inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
 {
-    Transition& st = m_state[context];
     const uint32_t qe = st.qe;
     const int mps = st.mps;
-    m_a -= qe;
+    r.a -= qe;
     int d;
-    if ((m_c >> 16) < qe) {
+    if ((r.c >> 16) < qe) {
         // LPS sub-interval, with the conditional exchange.
-        if (m_a < qe) {
+        if (r.a < qe) {
             d = mps;
             st = kTransitions[st.nextMPS];
         } else {
             d = mps ^ 1;
             st = kTransitions[st.nextLPS];
         }
-        m_a = qe;
-        renormalise();
+        r.a = qe;
+        renormalise(r);
     } else {
-        m_c -= qe << 16;
-        if ((m_a & 0x8000) == 0) {
-            if (m_a < qe) {
+        r.c -= qe << 16;
+        if ((r.a & 0x8000) == 0) {
+            if (r.a < qe) {
                 d = mps ^ 1;
                 st = kTransitions[st.nextLPS];
             } else {
                 d = mps;
                 st = kTransitions[st.nextMPS];
             }
-            renormalise();
+            renormalise(r);
         } else {
             d = mps;
         }

@@ -94,37 +94,38 @@ void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandB
     }
 }
 
-void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& contexts, const MG3PlaneRecord& record, uint32_t mask,
+void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
                                            uint32_t* coefficients, int32_t stride) noexcept
 {
-    // A local copy keeps the coder's registers in machine registers over the plane's loop; the
-    // contexts go back to the band's decoder at the end.
-    SCMQDecoder mq(contexts);
     const SubblockGeometry& g = m_geometry;
     const uint8_t* zc = m_zeroCoding;
     const int32_t ws = m_wordStride;
     mq.start(record.data, record.data ? record.length : 0);
+    // The registers stay in locals over the plane's loop; the contexts stay in the band's
+    // decoder, where they carry over to its next plane.
+    SCMQDecoder::Registers r = mq.registers();
+    SCMQDecoder::State* st = mq.states();
     for (int32_t y = g.y0; y <= g.y1; ++y) {
         uint32_t* w = wordAt(g.x0, y);
         uint32_t* c = coefficients + ptrdiff_t(y) * stride + g.x0;
         for (int32_t x = g.x0; x <= g.x1; ++x, ++w, ++c) {
             const uint32_t word = *w;
             if (word & kMG3WordSignificant) {
-                if (mq.decode(refinementContext(word)))
+                if (SCMQDecoder::decode(r, st[refinementContext(word)]))
                     *c |= mask;
                 *w = word | kMG3WordRefined;
-            } else if (mq.decode(zc[word & 0xFF])) {
+            } else if (SCMQDecoder::decode(r, st[zc[word & 0xFF]])) {
                 *c |= mask;
                 const uint32_t s = (word >> 4) & 0xFF;
-                const bool negative = (mq.decode(kMG3SignContext[s]) ^ kMG3SignXor[s]) != 0;
+                const bool negative = (SCMQDecoder::decode(r, st[kMG3SignContext[s]]) ^ kMG3SignXor[s]) != 0;
                 if (negative)
                     *c |= kSignBit;
                 markSignificant<true>(w, ws, !negative);
             }
         }
     }
+    mq.registers() = r;
     mq.clearData();
-    contexts = mq;
 }
 
 void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients,
