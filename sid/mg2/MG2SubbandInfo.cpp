@@ -21,22 +21,42 @@ uint32_t positionOf(const std::vector<uint32_t>& sorted, uint32_t value)
     return uint32_t(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
 }
 
-// 0 and every start and end + 1 of the blocks on one axis, sorted without repeats.
+// 0 and every start and end + 1 of the blocks on one axis, sorted without repeats. The values
+// are sorted first, so that every insertion appends or finds its value at the end: hostile
+// block orders cost n log n, not the square of the block count.
 std::vector<uint32_t> makeBoundaries(const std::vector<SCIRect>& rects, bool columns)
 {
     std::vector<uint32_t> values;
-    values.reserve(2 * rects.size() + 1);
-    values.push_back(0);
+    values.reserve(2 * rects.size());
     for (const SCIRect& r : rects) {
         values.push_back(uint32_t(columns ? r.x0 : r.y0));
         values.push_back(uint32_t(columns ? r.x1 : r.y1) + 1);
     }
     std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    return values;
+    std::vector<uint32_t> boundaries(values.size() + 1, 0);
+    uint32_t count = 1;
+    for (uint32_t v : values)
+        count = insertSortedUnique(count, boundaries.data(), v);
+    boundaries.resize(count);
+    return boundaries;
 }
 
 }  // namespace
+
+uint32_t insertSortedUnique(uint32_t count, uint32_t* array, uint32_t value) noexcept
+{
+    if (count == 0 || value > array[count - 1]) {
+        array[count] = value;
+        return count + 1;
+    }
+    uint32_t* const end = array + count;
+    uint32_t* const at = std::lower_bound(array, end, value);
+    if (*at == value)
+        return count;
+    std::copy_backward(at, end, end + 1);
+    *at = value;
+    return count + 1;
+}
 
 uint32_t findInterval(uint32_t count, const uint32_t* boundaries, int64_t value) noexcept
 {

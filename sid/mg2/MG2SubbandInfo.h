@@ -19,6 +19,10 @@
 class MG2FileDBInfo;
 struct MG2SubbandHeader;
 
+// Inserts value into the strictly increasing array of count values unless it holds it already;
+// returns the new count. The array has room for count + 1 values.
+uint32_t insertSortedUnique(uint32_t count, uint32_t* array, uint32_t value) noexcept;
+
 // The interval of value among count intervals whose count + 1 boundaries increase strictly:
 // 0 for a value at or below boundaries[0], count - 1 for one at or beyond boundaries[count],
 // otherwise the i with boundaries[i] <= value < boundaries[i + 1].

@@ -72,6 +72,33 @@ TEST(MG2Geometry, ChildRegion)
     EXPECT_EQ(str(out), "(0,1,3,3)");
 }
 
+TEST(MG2Geometry, InsertSortedUnique)
+{
+    struct Case {
+        std::vector<uint32_t> array;
+        uint32_t value;
+        std::vector<uint32_t> result;
+    };
+    const Case cases[] = {
+        {{}, 7, {7}},
+        {{2, 5, 9}, 12, {2, 5, 9, 12}},   // above the last
+        {{2, 5, 9}, 9, {2, 5, 9}},        // equal to the last
+        {{2, 5, 9}, 1, {1, 2, 5, 9}},     // below the first
+        {{2, 5, 9}, 2, {2, 5, 9}},        // equal to the first
+        {{2, 5, 9}, 5, {2, 5, 9}},
+        {{2, 5, 9}, 6, {2, 5, 6, 9}},
+        {{2, 5, 9}, 3, {2, 3, 5, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<uint32_t> array = c.array;
+        array.push_back(0xDEAD);   // room for one more
+        const uint32_t count = insertSortedUnique(uint32_t(c.array.size()), array.data(), c.value);
+        array.resize(count);
+        EXPECT_EQ(array, c.result);
+    }
+}
+
 TEST(MG2Geometry, FindInterval)
 {
     const uint32_t b[] = {0, 4, 10, 11, 20};
