@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/SCIGeoCoord.h"
@@ -15,6 +17,7 @@
 #include "core/SCISceneBuffer.h"
 #include "support/ClassicalMetadataWriter.h"
 #include "support/MG2ImageEncoder.h"
+#include "support/InstrumentedStream.h"
 #include "support/PatternStage.h"
 #include "MG2TestUtil.h"
 
@@ -421,6 +424,70 @@ TEST(MG2Reader, InterruptDelegateIsTakenAtEveryRead)
     EXPECT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), MG2_STATUS_INTERRUPT);
     reader.setInterruptDelegate(nullptr);
     ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+}
+
+// A stream whose read number `throwAt` (0 = the first) throws.
+class ThrowingStream : public InstrumentedStream {
+public:
+    ThrowingStream(SCIOStreamInf* inner, uint32_t throwAt, bool badAlloc)
+        : InstrumentedStream(inner), m_throwAt(throwAt), m_badAlloc(badAlloc) {}
+    uint32_t read(uint8_t* buffer, uint32_t count) override
+    {
+        if (reads == m_throwAt) {
+            if (m_badAlloc)
+                throw std::bad_alloc();
+            throw std::runtime_error("stream broke");
+        }
+        return InstrumentedStream::read(buffer, count);
+    }
+
+private:
+    uint32_t m_throwAt;
+    bool m_badAlloc;
+};
+
+// The open reads only while the stream is open and leaves it closed; memory running out at
+// any read is 8, and any other exception is 50603 inside the index read (1 before it, in the
+// metadata step).
+TEST(MG2Reader, StreamAccessAndExceptionsDuringTheOpen)
+{
+    MG2Writer w(12, 10, 1, 3);
+    w.metadata = ClassicalMetadataWriter().u32("USER::A", 1).bytes();
+    const auto inner = makeMemStream(w.build().vector());
+    uint32_t totalReads = 0;
+    {
+        InstrumentedStream stream(inner.get());
+        std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> reader(MG2ImageReader::create());
+        ASSERT_EQ(reader->initialize(&stream, nullptr, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), 0u);
+        EXPECT_EQ(stream.readsWhileClosed, 0u);
+        EXPECT_FALSE(stream.isOpen());
+        totalReads = stream.reads;
+    }
+    ASSERT_GT(totalReads, 10u);
+    bool sawIndex = false;
+    for (uint32_t at = 0; at < totalReads; ++at) {
+        SCOPED_TRACE(at);
+        for (bool badAlloc : {true, false}) {
+            ThrowingStream stream(inner.get(), at, badAlloc);
+            std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> reader(MG2ImageReader::create());
+            const SCStatus status =
+                reader->initialize(&stream, nullptr, SIDMemoryUsageDefault, SIDStreamUsageOpenClose);
+            if (badAlloc) {
+                EXPECT_EQ(status, SC_STATUS_NO_MEMORY);
+            } else {
+                EXPECT_TRUE(status == SC_STATUS_FAILURE || status == SID_STATUS_INVALID_MEMORY_MODEL) << status;
+                sawIndex = sawIndex || status == SID_STATUS_INVALID_MEMORY_MODEL;
+            }
+            EXPECT_EQ(reader->getIndex(), nullptr);
+        }
+    }
+    EXPECT_TRUE(sawIndex);
+
+    InstrumentedStream failing(inner.get());
+    failing.m_failOpens = true;
+    ASSERT_EQ(inner->close(), 0u);
+    std::unique_ptr<MG2ImageReader, MG2ReaderReleaser> reader(MG2ImageReader::create());
+    EXPECT_NE(reader->initialize(&failing, nullptr, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), 0u);
 }
 
 // Every cut of a file with metadata and band data: never a crash; the header, the subband
