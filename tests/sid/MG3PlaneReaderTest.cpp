@@ -19,6 +19,7 @@
 #include "sid/mg3/MG3PlaneSource.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
+#include "support/InstrumentedStream.h"
 #include "support/MG3PacketWriter.h"
 #include "support/MG3PlaneStoreFixture.h"
 #include "support/MG3PlaneWriter.h"
@@ -199,6 +200,53 @@ TEST(MG3PlaneReaders, ClientsReopenTheirStreamsBetweenSteps)
             ASSERT_EQ(client->closeStream(), SC_STATUS_SUCCESS);
             for (uint32_t i = 0; i < records.size(); ++i)
                 ASSERT_EQ(records[i].isPresent(), entry.second[i].present) << i;
+        }
+    }
+}
+
+TEST(MG3PlaneReaders, WindowsTurnSmallReadsIntoFewAndStreamFailuresAreReported)
+{
+    const MG3TestGeometry g{64, 64, 2, 4, 2};
+    const MG3TestPlaneMap map = makeMap(g, 13);
+    for (uint8_t layout : {uint8_t(0), uint8_t(2)}) {
+        SCOPED_TRACE(int(layout));
+        MG3PlaneWriterOptions o;
+        o.layout = layout;
+        const MG3PlaneFile file = writeMG3Planes(g, map, o);
+        MG3PlaneStoreHarness h(g, file, false);
+        ASSERT_EQ(h.setUp(MG3_MEMORY_MODEL_FULL), SC_STATUS_SUCCESS);
+        uint32_t reads[2] = {0, 0};
+        for (bool windows : {false, true}) {
+            ScopedEnv buffers("MG3_USE_STREAM_BUFFERS", windows ? "" : nullptr);
+            // The instrumented stream (owned by the client's reader) closes what it wraps when it
+            // is deleted: each wraps a duplicate of its own.
+            std::unique_ptr<SCIOStreamInf> inner(duplicateStream(*h.stream));
+            auto* counted = new InstrumentedStream(inner.get());
+            std::unique_ptr<MG3FilePlaneStoreClient> client(MG3FilePlaneStoreClient::create(*h.store, counted, true));
+            ASSERT_TRUE(client);
+            EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, map, false, false), "");
+            reads[windows] = counted->reads;
+        }
+        EXPECT_LT(reads[1] * 8, reads[0]) << reads[1] << " reads with windows, " << reads[0] << " without";
+
+        // A stream that stops reading or seeking makes the set-up and the reads fail, never succeed.
+        for (int failure = 0; failure < 2; ++failure) {
+            SCOPED_TRACE(failure);
+            std::unique_ptr<SCIOStreamInf> inner(duplicateStream(*h.stream));
+            std::unique_ptr<SCIOStreamInf> clientInner(duplicateStream(*h.stream));
+            auto* failing = new InstrumentedStream(inner.get());
+            (failure == 0 ? failing->m_failReads : failing->m_failSeeks) = true;
+            std::unique_ptr<MG3FilePlaneStore> store;
+            EXPECT_NE(MG3FilePlaneStore::create(&h.info, file.planeset, MG3_MEMORY_MODEL_FULL, failing, true, store),
+                      SC_STATUS_SUCCESS);
+            auto* failingClientStream = new InstrumentedStream(clientInner.get());
+            std::unique_ptr<MG3FilePlaneStoreClient> client(
+                MG3FilePlaneStoreClient::create(*h.store, failingClientStream, true));
+            ASSERT_TRUE(client);
+            (failure == 0 ? failingClientStream->m_failReads : failingClientStream->m_failSeeks) = true;
+            std::vector<MG3PlaneRecord> records(g.bands * P);
+            const auto& entry = *std::next(map.begin(), 2);
+            EXPECT_NE(client->getPlanes(entry.first.first, entry.first.second, records.data()), SC_STATUS_SUCCESS);
         }
     }
 }
