@@ -467,7 +467,8 @@ TEST(MG3WriterFile, CodedPlanesRunWithoutAGapToTheLastKeptPlane)
 // Files the decoder must reproduce exactly from the writer's reference: truncated planes (the
 // half-step reconstruction), raw planes before arithmetic ones, data in the residual subbands,
 // signed samples, a header range narrower than the type, more than three bands, another image
-// id among metadata packets, at every level from an enlargement to the coarsest, in windows and
+// id among metadata packets, a gap in the planes, plane 0 records and leading all-zero planes,
+// at every level from an enlargement to the coarsest, in windows and
 // strips of one and sixteen rows.
 TEST(MG3WriterRoundTrip, DecoderReproducesTheWriterReferenceExactly)
 {
@@ -505,6 +506,11 @@ TEST(MG3WriterRoundTrip, DecoderReproducesTheWriterReferenceExactly)
         o.levels = 2; o.subblockSize = 10; o.precision = 16; o.lastPlane = 24; o.rawPlanes = {22, 23, 24};
         o.planes.maxSkip = 7;
     });
+    add("a gap ends each band, plane 0 records ignored, leading zero planes", 30, 25, 3, 0, 255,
+        [](MG3FileWriterOptions& o) {
+            o.levels = 2; o.subblockSize = 8; o.colorTransform = 7; o.gapPlane = 27; o.planeZeroRecords = true;
+            o.fromPlaneOne = true; o.rawPlanes = {28};
+        });
 
     std::mt19937 rng(31);
     for (const Case& c : cases) {

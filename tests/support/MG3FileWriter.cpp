@@ -121,7 +121,7 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     MG3WrittenFile out;
     out.minValue = o.maxValue < o.minValue ? int32_t(type.min) : o.minValue;
     out.maxValue = o.maxValue < o.minValue ? int32_t(type.max) : o.maxValue;
-    out.lossless = o.lastPlane >= 31;
+    out.lossless = o.lastPlane >= 31 && (o.gapPlane < 2 || o.gapPlane > 31);
     MG3TestGeometry& g = out.geometry;
     g.width = width;
     g.height = height;
@@ -140,6 +140,8 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     MG3SubblockCoding coding;
     coding.rawPlanes = o.rawPlanes;
     coding.lastPlane = o.lastPlane;
+    coding.fromPlaneOne = o.fromPlaneOne;
+    const bool gap = o.gapPlane >= 2 && o.gapPlane <= 31;
     const uint32_t S = o.subblockSize;
     const int64_t cx0 = o.crop ? o.crop->x0 : 0, cx1 = o.crop ? o.crop->x1 : int64_t(width) - 1;
     const int64_t cy0 = o.crop ? o.crop->y0 : 0, cy1 = o.crop ? o.crop->y1 : int64_t(height) - 1;
@@ -174,6 +176,31 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
                 std::vector<std::vector<int32_t>> back(bands, std::vector<int32_t>(size_t(w) * h, 0));
                 if (any && !empty) {
                     MG3TestSubblockPlanes planes = encodeMG3Subblock(coef, int(w), int(h), int(s), coding, &back);
+                    if (gap) {
+                        // The planes up to the gap are those of a file truncated before it.
+                        MG3SubblockCoding before = coding;
+                        before.lastPlane = o.gapPlane - 1;
+                        std::vector<std::vector<int32_t>> backBefore;
+                        encodeMG3Subblock(coef, int(w), int(h), int(s), before, &backBefore);
+                        for (size_t b = 0; b < bands; ++b) {
+                            MG3TestPlane* band = &planes[b * 32];
+                            int first = 0;
+                            while (first < 32 && !band[first].present)
+                                ++first;
+                            if (first < o.gapPlane && band[o.gapPlane].present) {
+                                band[o.gapPlane] = MG3TestPlane();
+                                back[b] = backBefore[b];
+                            }
+                        }
+                    }
+                    if (o.planeZeroRecords)
+                        for (size_t b = 0; b < bands; ++b)
+                            for (int p = 1; p < 32; ++p)
+                                if (planes[b * 32 + size_t(p)].present) {
+                                    planes[b * 32].present = true;
+                                    planes[b * 32].bytes = {0xA5, 0x5A, 0xFF};
+                                    break;
+                                }
                     for (auto& p : planes)
                         p.shortValue = uint16_t(p.bytes.size());
                     bool present = false;

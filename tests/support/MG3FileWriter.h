@@ -39,6 +39,14 @@ struct MG3FileWriterOptions {
     int32_t maxValue = -1;
     // Leave data in every level's residual subband (4n - 3) instead of zeros.
     bool residuals = false;
+    // Code every band from plane 1, its leading all-zero planes included.
+    bool fromPlaneOne = false;
+    // When 2..31: plane gapPlane is left out of every band whose planes start before it. A
+    // decoder stops at the gap, so the planes stored after it go unused (the file is lossy).
+    int gapPlane = 0;
+    // Store a present record in plane 0 (the sign bit, never a coded plane) of every band with
+    // planes; a decoder ignores it.
+    bool planeZeroRecords = false;
     uint32_t imageId = 1;
     // SID colour code; 0: 1 (grey) for one band, 10 (RGB) for three, else 5 (multispectral).
     uint8_t colorCode = 0;
