@@ -238,7 +238,8 @@ void memory()
 
 int main()
 {
-    speed();
+    // Memory first, before the speed run has grown any scratch buffer.
     memory();
+    speed();
     return 0;
 }

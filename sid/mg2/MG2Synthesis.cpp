@@ -150,32 +150,34 @@ void synthesize97Columns(float* output, int32_t outStride, int32_t first, int32_
     auto s = [&](int64_t i) { return sBuf + size_t(i - sL) * w; };
     auto d = [&](int64_t i) { return dBuf + size_t(i - dL) * w; };
 
-    for (int64_t i = sL; i <= sH; ++i) {
+    // The child rows each sample row of the extended line comes from (mirrored beyond the
+    // ends); the first step that changes a row reads it there, so no row is copied in.
+    auto lowRow = [&](int64_t i) {
         const int64_t q = 2 * i;
-        const int64_t src = ((q >= 0 && q < n) ? q : mirror(q, n)) / 2 - lowBase;
-        std::memcpy(s(i), low + size_t(src) * size_t(lowStride), w * sizeof(float));
-    }
-    for (int64_t i = dL; i <= dH; ++i) {
+        return low + size_t(((q >= 0 && q < n) ? q : mirror(q, n)) / 2 - lowBase) * size_t(lowStride);
+    };
+    auto highRow = [&](int64_t i) {
         const int64_t q = 2 * i + 1;
-        const int64_t src = (((q >= 0 && q < n) ? q : mirror(q, n)) - 1) / 2 - highBase;
-        std::memcpy(d(i), high + size_t(src) * size_t(highStride), w * sizeof(float));
-    }
+        return high + size_t((((q >= 0 && q < n) ? q : mirror(q, n)) - 1) / 2 - highBase) * size_t(highStride);
+    };
 
     const int64_t a1 = std::max(sL, dL + 1), b1 = std::min(sH, dH);
     for (int64_t i = a1; i <= b1; ++i) {
         float* __restrict t = s(i);
-        const float* __restrict u = d(i - 1);
-        const float* __restrict v = d(i);
+        const float* __restrict o = lowRow(i);
+        const float* __restrict u = highRow(i - 1);
+        const float* __restrict v = highRow(i);
         for (size_t x = 0; x < w; ++x)
-            t[x] = float(double(t[x]) - double(kDelta) * (double(u[x]) + double(v[x])));
+            t[x] = float(double(o[x]) - double(kDelta) * (double(u[x]) + double(v[x])));
     }
     const int64_t a2 = std::max(dL, a1), b2 = std::min(dH, b1 - 1);
     for (int64_t i = a2; i <= b2; ++i) {
         float* __restrict t = d(i);
+        const float* __restrict o = highRow(i);
         const float* __restrict u = s(i);
         const float* __restrict v = s(i + 1);
         for (size_t x = 0; x < w; ++x)
-            t[x] = float(double(t[x]) - double(kGamma) * (double(u[x]) + double(v[x])));
+            t[x] = float(double(o[x]) - double(kGamma) * (double(u[x]) + double(v[x])));
     }
     const int64_t a3 = std::max(a1, a2 + 1), b3 = std::min(b1, b2);
     for (int64_t i = a3; i <= b3; ++i) {
