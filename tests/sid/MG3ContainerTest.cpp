@@ -17,6 +17,7 @@
 #include "sid/mg3/MG3FileSimpleImageSource.h"
 #include "sid/mg3/MG3HeaderPacket.h"
 #include "sid/mg3/MG3ImageRecord.h"
+#include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
 #include "support/InstrumentedStream.h"
@@ -301,6 +302,97 @@ TEST(MG3ImageSource, PresentsTheHeaderAndTheRecord)
     EXPECT_EQ(out.y0, 0);
     EXPECT_EQ(out.x1, 4);
     EXPECT_EQ(out.y1, 14);
+}
+
+TEST(MG3ImageSource, AFileWrittenByteByByte)
+{
+    // Every byte written out by hand from the layout, without the test writer: narrow and
+    // non-canonical key widths, key4 before key3, version bytes, each length width, a negative
+    // fourth version byte, a cropped header, an image record and an embedded file to the end.
+    const std::vector<uint8_t> file = {
+        'm', 's', 'i', 'd', 3, 0, 26, 0x80,
+        // Header packet of image 261: key3 only, one-byte length 57.
+        0x01, 0x04, 0x00, 0x00, 0x01, 0x05, 0x39,
+        0, 0, 0, 0, 0, 0, 0x80, 0x06,                // flags: bits 1, 2 and 15 (crop window)
+        0, 0, 0, 100, 0, 0, 0, 60, 3, 0, 3, 32, 0, 16, // 100 x 60, 3 levels, 3 bands, 32 planes, S 16
+        8, 0, 0, 0, 0, 0, 0, 0, 255,                 // precision 8, minimum 0, maximum 255
+        10, 7, 4, 0, 0, 0, 0, 0, 2,                  // RGB, infoByte1 7, transform 4, 0, 0, infoByte3 2
+        0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 59, 0, 0, 0, 49, 1, // crop (10, 20)-(59, 49), level 1
+        // Metadata packet kind 3 of image 261: one-byte key1, two-byte length 62.
+        0x02, 0x45, 0x03, 0x00, 0x00, 0x01, 0x05, 0x00, 0x3E,
+        0, 0, 0, 58,                                 // record length
+        0x05,                                        // geo and no-data pixel
+        0x40, 0x7F, 0x40, 0, 0, 0, 0, 0,             // 500.0
+        0x40, 0x89, 0x00, 0, 0, 0, 0, 0,             // 800.0
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0x3F, 0xE0, 0, 0, 0, 0, 0, 0,                // 0.5
+        0x3F, 0xF8, 0, 0, 0, 0, 0, 0,                // 1.5
+        0, 3, 7, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, // 3 bands of unsigned 16-bit
+        // Planeset of image 261 with versions 0.1: key1 0 in two bytes, key4, key3, 4-byte length.
+        0x44, 0x8E, 0x00, 0x00, 0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x00, 0x01, 0x05, 0x00, 0x01,
+        0x00, 0x00, 0x00, 0x0D,
+        1, 2, 0, 0, 0, 0, 0, 0, 0x12, 0x34, 0xAA, 0xBB, 0xCC, // plane data from offset 171
+        // Embedded file of image 7, eight-byte all-ones length: to the end.
+        0x07, 0x07, 0x00, 0x00, 0x00, 0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        'm', 's', 'i', 'd', 1, 2, 3,
+    };
+    auto stream = makeMemStream(file);
+    MG3FileSimpleContainer container(stream.get(), true);
+    ASSERT_EQ(container.initialize(), 0u);
+    uint8_t v[4];
+    container.getVersion(v[0], v[1], v[2], v[3]);
+    EXPECT_EQ(std::vector<uint8_t>(v, v + 4), (std::vector<uint8_t>{3, 0, 26, 0x80}));
+    EXPECT_EQ(listOf(container), "261:2 7:3 ");
+
+    MG3FileSimpleImageSource source(container, 261);
+    ASSERT_EQ(source.initialize(), 0u);
+    const MG3ImageInfo& info = source.getImageInfo();
+    EXPECT_EQ(info.getWidth(), 100u);
+    EXPECT_EQ(info.getHeight(), 60u);
+    EXPECT_EQ(info.getNumLevels(), 3);
+    EXPECT_EQ(info.getNumBands(), 3);
+    EXPECT_EQ(info.getSubblockSize(), 16);
+    EXPECT_EQ(info.getDataType(), 5u);
+    EXPECT_EQ(info.getMaxValue(), 255);
+    EXPECT_EQ(info.getColorCode(), 10);
+    EXPECT_EQ(info.getInfoByte1(), 7);
+    EXPECT_EQ(info.getColorTransform(), 4);
+    EXPECT_EQ(info.getInfoByte3(), 2);
+    EXPECT_TRUE(info.hasShortValues());
+    EXPECT_EQ(info.getLevelOffset(), 1);
+    EXPECT_TRUE(source.isWindowed());
+    EXPECT_EQ(source.getPresentedWidth(), 50u);
+    EXPECT_EQ(source.getPresentedHeight(), 30u);
+    EXPECT_EQ(source.getNumLevels(), 2);
+    const MG3ImageRecord& record = source.getImageRecord();
+    ASSERT_TRUE(record.hasGeo());
+    EXPECT_EQ(record.getUpperLeftX(), 500.0);
+    EXPECT_EQ(record.getUpperLeftY(), 800.0);
+    EXPECT_EQ(record.getXResolution(), 0.5);
+    EXPECT_EQ(record.getYResolution(), 1.5);
+    ASSERT_NE(record.getNoDataPixel(), nullptr);
+    EXPECT_EQ(record.getNoDataPixel()->getSample(0).getUint16(), 0x0102);
+    EXPECT_EQ(record.getNoDataPixel()->getSample(2).getUint16(), 0x0506);
+
+    MG3Packet* packet = nullptr;
+    ASSERT_EQ(container.findPacket(MG3PacketType(4, MG3_KEY_ANY, MG3_KEY_ANY, 261, 0, 0), packet), 0u);
+    auto* planeset = dynamic_cast<MG3PlanesetPacket*>(packet);
+    ASSERT_NE(planeset, nullptr);
+    EXPECT_EQ(planeset->getOrdering(), 1);
+    EXPECT_EQ(planeset->getPlaneLayout(), 2);
+    EXPECT_EQ(planeset->getPlanesetValue(), 0x1234);
+    EXPECT_EQ(planeset->getMinorVersion(), 1);
+    EXPECT_EQ(planeset->getDataPosition(), 171);
+    EXPECT_EQ(planeset->getType().getKey4(), 0u);      // never kept
+    EXPECT_EQ(planeset->getType().getHeaderSize(), 16); // as written canonically for this key
+
+    SCIOSubStream* window = nullptr;
+    ASSERT_EQ(container.openMG2Substream(7, window), 0u);
+    std::unique_ptr<SCIOSubStream> owned(window);
+    ASSERT_EQ(window->open(), 0u);
+    std::vector<uint8_t> got(16);
+    got.resize(window->read(got.data(), 16));
+    EXPECT_EQ(got, (std::vector<uint8_t>{'m', 's', 'i', 'd', 1, 2, 3}));
 }
 
 TEST(MG3ImageSource, Refusals)
