@@ -431,6 +431,34 @@ TEST(MG3WriterFile, PacketsAndPlanesReadBackInEveryLayoutFormAndOrder)
             }
 }
 
+TEST(MG3WriterFile, TinyImagesWithEmptySubbandsReadBackInEveryLayoutAndOrder)
+{
+    // Levels that halve a side to nothing leave subbands without subblocks; every layout and
+    // order must still account for exactly the slots that exist.
+    const uint32_t sizes[][2] = {{1, 1}, {1, 7}, {5, 1}, {2, 2}, {3, 4}, {5, 7}};
+    for (const auto& size : sizes)
+        for (uint8_t levels : {uint8_t(1), uint8_t(3)})
+            for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)})
+                for (uint8_t ordering : {uint8_t(1), uint8_t(5)}) {
+                    SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " levels " << int(levels)
+                                                    << " layout " << int(layout) << " ordering " << int(ordering));
+                    std::vector<std::vector<int64_t>> px(1, std::vector<int64_t>(size_t(size[0]) * size[1]));
+                    for (size_t i = 0; i < px[0].size(); ++i)
+                        px[0][i] = int64_t((i * 37 + 11) % 256);
+                    MG3FileWriterOptions o;
+                    o.levels = levels;
+                    o.subblockSize = 2;
+                    o.planes.layout = layout;
+                    o.planes.ordering = ordering;
+                    const MG3WrittenFile file = writeMG3File(px, size[0], size[1], o);
+                    MG3PlaneStoreHarness h(file.geometry, MG3PlaneFile{file.bytes, file.planeset}, false);
+                    ASSERT_EQ(h.setUp(MG3_MEMORY_MODEL_FULL), 0u);
+                    auto client = h.client();
+                    ASSERT_NE(client, nullptr);
+                    EXPECT_EQ(mg3CompareAllSubblocks(*client, h.info, file.planes, false, false), "");
+                }
+}
+
 TEST(MG3WriterFile, CodedPlanesRunWithoutAGapToTheLastKeptPlane)
 {
     // Every band of every subblock runs from its first plane without a gap to the last plane
