@@ -14,6 +14,7 @@
 #include "support/MG2ImageEncoder.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3PacketWriter.h"
+#include "support/SIDTestFiles.h"
 #include "FacadeTestSupport.h"
 
 using namespace SarvoCompressedImage;
@@ -28,23 +29,6 @@ std::string writeTemp(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 using Planes = std::vector<std::vector<int64_t>>;
-
-// Gradients with a grid, different per band, so a wrong band, row or column shows.
-Planes testPixels(uint32_t w, uint32_t h, int bands) {
-    Planes px(size_t(bands), std::vector<int64_t>(size_t(w) * h));
-    for (int b = 0; b < bands; ++b)
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                px[size_t(b)][size_t(y) * w + x] =
-                    (x % 8 == 0 || y % 8 == 0) ? 250 : int64_t(20 + (x * (3 + b) + y * (5 - b) + 40 * b) % 220);
-    return px;
-}
-
-// The image record of an image whose upper-left pixel is at (x, y) with square pixels of res.
-std::vector<uint8_t> geoRecord(double x, double y, double res) {
-    const double geo[6] = {x, y, 0, 0, res, -res};
-    return encodeMG3ImageRecord(1, geo, 0, {}, {});
-}
 
 // Pixels of the bitmap that differ from expected(x, y, k) for k 0 red, 1 green, 2 blue.
 int countMismatches(const Bitmap& bmp, const std::function<int64_t(int, int, int)>& expected) {
@@ -106,11 +90,11 @@ TEST(ExtractorSID, FilesThatAreNoSIDFilesAreRefused) {
 // bitmap beyond them black.
 TEST(ExtractorSID, MG3ImageExtractsItsPixelsAtEveryLevel) {
     const uint32_t w = 100, h = 60;
-    const Planes px = testPixels(w, h, 4);
+    const Planes px = sidGridPixels(w, h, 4);
     MG3FileWriterOptions o;
     o.levels = 3;
     o.subblockSize = 16;
-    o.imageRecord = geoRecord(500000, 4650000, 2);
+    o.imageRecord = mg3GeoRecord(500000, 4650000, 2, -2);
     const MG3WrittenFile file = writeMG3File(px, w, h, o);
     const std::string path = writeTemp("four-bands.sid", file.bytes);
 
@@ -173,7 +157,7 @@ TEST(ExtractorSID, MG3ImageExtractsItsPixelsAtEveryLevel) {
 // extracted pixels are the sources', the later image on top where they meet.
 TEST(ExtractorSID, MG2ImagesAloneAndInAMosaicWithAnMG3Image) {
     const uint32_t w2 = 48, h2 = 32;
-    const Planes src2 = testPixels(w2, h2, 3);
+    const Planes src2 = sidGridPixels(w2, h2, 3);
     std::vector<std::vector<uint8_t>> planes2;
     for (const auto& band : src2) planes2.emplace_back(band.begin(), band.end());
     MG2EncodeOptions mg2Options;
@@ -201,11 +185,11 @@ TEST(ExtractorSID, MG2ImagesAloneAndInAMosaicWithAnMG3Image) {
     // image (48 x 32 at (1000, 2000)) is drawn over it. Together they cover 1000..1069 x
     // 1969..2000 on the ground, 70 x 32 pixels; the corner that neither covers is black.
     const uint32_t w3 = 40, h3 = 24;
-    Planes src3 = testPixels(w3, h3, 3);
+    Planes src3 = sidGridPixels(w3, h3, 3);
     for (auto& band : src3)
-        for (auto& v : band) v = 255 - v;
+        for (auto& v : band) v = 270 - v;
     MG3FileWriterOptions o;
-    o.imageRecord = geoRecord(1030, 2000 - 8, 1);
+    o.imageRecord = mg3GeoRecord(1030, 2000 - 8, 1, -1);
     o.colorTransform = 4;
     MG3FileAssembler mosaic;
     const MG3WrittenFile mg3 = writeMG3File(src3, w3, h3, o);

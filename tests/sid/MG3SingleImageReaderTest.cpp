@@ -33,34 +33,16 @@
 #include "support/MG3PacketWriter.h"
 #include "support/MG3Wavelet53.h"
 #include "support/PatternStage.h"
+#include "support/SIDTestFiles.h"
 
 namespace {
 
 using Bands = std::vector<std::vector<int64_t>>;
 
-// Gradients with a grid, different per band, so a wrong band, row or column shows.
-Bands testPixels(uint32_t w, uint32_t h, int bands) {
-    Bands px(size_t(bands), std::vector<int64_t>(size_t(w) * h));
-    for (int b = 0; b < bands; ++b)
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x)
-                px[size_t(b)][size_t(y) * w + x] =
-                    (x % 8 == 0 || y % 8 == 0) ? 255 : int64_t((x * (3 + b) + y * (5 - b) + 40 * b) % 250);
-    return px;
-}
-
 // The packets of a second file, without its head, appended to the first.
 std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
     first.insert(first.end(), second.begin() + 8, second.end());
     return first;
-}
-
-std::vector<uint8_t> geoRecord(double x, double y, double xRes, double yRes,
-                               const std::vector<uint8_t>& noData = {},
-                               const std::vector<uint8_t>& background = {}) {
-    const double geo[6] = {x, y, 0, 0, xRes, yRes};
-    const uint8_t flags = uint8_t(1 | (noData.empty() ? 0 : 4) | (background.empty() ? 0 : 8));
-    return encodeMG3ImageRecord(flags, geo, 0, noData, background);
 }
 
 struct OpenedSID {
@@ -121,7 +103,7 @@ MG3FileWriterOptions rgbOptions() {
 
 TEST(MG3SingleImageReader, LosslessPixelsStripByStripThroughTheSIDReader) {
     const uint32_t w = 70, h = 150;  // three strips of 64 rows at full resolution
-    const Bands px = testPixels(w, h, 3);
+    const Bands px = sidGridPixels(w, h, 3);
     const MG3WrittenFile file = writeMG3File(px, w, h, rgbOptions());
     for (SIDStreamUsage streams : {SIDStreamUsageOpenClose, SIDStreamUsageKeepOpen}) {
         SCOPED_TRACE(int(streams));
@@ -172,7 +154,7 @@ MG3SingleImageReader* mg3Stage(const OpenedSID& sid) {
 
 TEST(MG3SingleImageReader, DescribesTheImageFromHeaderRecordAndMetadata) {
     const uint32_t w = 40, h = 30;
-    const Bands px = testPixels(w, h, 3);
+    const Bands px = sidGridPixels(w, h, 3);
     const std::string wkt = "LOCAL_CS[\"sarvo test\"]";
     struct Case {
         const char* name;
@@ -193,7 +175,7 @@ TEST(MG3SingleImageReader, DescribesTheImageFromHeaderRecordAndMetadata) {
              .text("IMAGE::WKT", wkt)
              .text("USER::NOTE", "kept")
              .bytes(),
-         geoRecord(1000, 2000, 2, 1.5), 1000, 2000, 2, -1.5, wkt.c_str(), {}, {}},
+         mg3GeoRecord(1000, 2000, 2, 1.5), 1000, 2000, 2, -1.5, wkt.c_str(), {}, {}},
         {"metadata position",
          ClassicalMetadataWriter()
              .f64Vector("IMAGE::XY_ORIGIN", {500, 600})
@@ -203,7 +185,7 @@ TEST(MG3SingleImageReader, DescribesTheImageFromHeaderRecordAndMetadata) {
          {}, 500, 600, 4, -4, nullptr, {}, {}},
         {"record pixels",
          {},
-         geoRecord(10, 20, 1, -1, encodeMG3PixelRecord(3, 5, {7, 8, 9}), encodeMG3PixelRecord(3, 5, {1, 2, 3})),
+         mg3GeoRecord(10, 20, 1, -1, encodeMG3PixelRecord(3, 5, {7, 8, 9}), encodeMG3PixelRecord(3, 5, {1, 2, 3})),
          10, 20, 1, -1, nullptr, {1, 2, 3}, {7, 8, 9}},
     };
     for (const Case& c : cases) {
@@ -253,7 +235,7 @@ TEST(MG3SingleImageReader, SizesAtAMagnificationUseTheNearestLevelWithoutARangeC
     MG3FileWriterOptions o = rgbOptions();
     o.levels = 5;
     o.subblockSize = 8;
-    const OpenedSID sid = openSID(writeMG3File(testPixels(100, 70, 3), 100, 70, o).bytes);
+    const OpenedSID sid = openSID(writeMG3File(sidGridPixels(100, 70, 3), 100, 70, o).bytes);
     ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
     MG3SingleImageReader* mg3 = mg3Stage(sid);
     EXPECT_DOUBLE_EQ(mg3->getMinMagnification(), 1.0 / 32);
@@ -305,7 +287,7 @@ TEST(MG3SingleImageReader, RefusesWhatItCannotPresent) {
     }
 
     // An unknown memory usage opens, and fails at the first read, not at initialisation.
-    const OpenedSID sid = openSID(writeMG3File(testPixels(20, 20, 3), 20, 20, rgbOptions()).bytes,
+    const OpenedSID sid = openSID(writeMG3File(sidGridPixels(20, 20, 3), 20, 20, rgbOptions()).bytes,
                                   static_cast<SIDMemoryUsage>(5));
     ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
     SCStatus status = SC_STATUS_SUCCESS;
@@ -317,7 +299,7 @@ TEST(MG3SingleImageReader, RefusesWhatItCannotPresent) {
 TEST(MG3SingleImageReader, DefaultMemoryUsageTurnsLowAboveTheStoreThreshold) {
     // The estimate grows with the planeset's size figure: find the figure whose estimate is
     // exactly the threshold, which keeps the default; one step more turns it low.
-    const Bands px = testPixels(24, 24, 4);
+    const Bands px = sidGridPixels(24, 24, 4);
     MG3FileWriterOptions o;
     o.levels = 1;
     o.subblockSize = 8;
@@ -356,18 +338,18 @@ TEST(MG3SingleImageReader, SeveralImagesMosaicWithTheLaterOnTop) {
     // Image 1 (40 x 30) at (0, 100); image 2 (30 x 20) at (25, 90), one-unit pixels: the mosaic
     // is 55 x 30, image 2 covers image 1 where they meet, and the corner that neither covers
     // is the background (zeros).
-    const Bands first = testPixels(40, 30, 3);
-    Bands second = testPixels(30, 20, 3);
+    const Bands first = sidGridPixels(40, 30, 3);
+    Bands second = sidGridPixels(30, 20, 3);
     // Far from black: the mosaic's merge lets near-black pixels of a later image show the
     // earlier ones.
     for (auto& band : second)
         for (auto& v : band) v = 60 + v / 2;
     MG3FileWriterOptions o1 = rgbOptions();
-    o1.imageRecord = geoRecord(0, 100, 1, -1);
+    o1.imageRecord = mg3GeoRecord(0, 100, 1, -1);
     MG3FileWriterOptions o2 = rgbOptions();
     o2.imageId = 2;
     o2.levels = 2;
-    o2.imageRecord = geoRecord(25, 90, 1, -1);
+    o2.imageRecord = mg3GeoRecord(25, 90, 1, -1);
     const std::vector<uint8_t> bytes = joined(writeMG3File(first, 40, 30, o1).bytes, writeMG3File(second, 30, 20, o2).bytes);
     const OpenedSID sid = openSID(bytes);
     ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);

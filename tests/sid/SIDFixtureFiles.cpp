@@ -14,6 +14,7 @@
 #include "support/MG2Writer.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3PacketWriter.h"
+#include "support/SIDTestFiles.h"
 
 namespace {
 
@@ -21,18 +22,6 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
-}
-
-// An MG2 file of several blocks per subband, placed on the ground with 2-unit pixels.
-std::vector<uint8_t> placedMG2(uint32_t width, uint32_t height, uint32_t levels, double x, double y) {
-    MG2Writer w(width, height, levels, 3);
-    w.setBlockSize(8);
-    w.metadata = ClassicalMetadataWriter()
-                     .f64Vector("IMAGE::XY_ORIGIN", {x, y})
-                     .f64("IMAGE::X_RESOLUTION", 2.0)
-                     .f64("IMAGE::Y_RESOLUTION", 2.0)
-                     .bytes();
-    return w.build().vector();
 }
 
 // The demo image: the pixels of the bundled JPEG 2000 sample (256 x 192 RGB, smooth gradients
@@ -107,7 +96,7 @@ TEST(SIDFixtureFiles, DISABLED_Write) {
         writeFile(seeds + "mg2-coded-tiles", encodeMG2Image(planes, 24, 16, o).build().vector());
     }
 
-    writeFile(seeds + "mg2-blocks", placedMG2(40, 24, 3, 1000, 2000));
+    writeFile(seeds + "mg2-blocks", placedMG2File(40, 24, 3, 1000, 2000, 8));
     {
         MG2Writer w(33, 17, 2, 1);
         w.region = SCIRect{2, 1, 12, 7};
@@ -117,13 +106,13 @@ TEST(SIDFixtureFiles, DISABLED_Write) {
     {
         MG3FileAssembler file;
         file.addPacket(MG3HeaderSpec::make(9, 0, 0, 0), std::vector<uint8_t>(5, 0xAB));
-        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 4), placedMG2(40, 24, 3, 1000, 2000));
+        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 4), placedMG2File(40, 24, 3, 1000, 2000, 8));
         writeFile(seeds + "mg3-embedded-mg2", file.bytes());
     }
     {
         MG3FileAssembler file;
-        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), placedMG2(40, 24, 2, 1000, 2000));
-        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), placedMG2(30, 16, 3, 1080, 1960));
+        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), placedMG2File(40, 24, 2, 1000, 2000, 8));
+        file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), placedMG2File(30, 16, 3, 1080, 1960, 8));
         writeFile(seeds + "mg3-two-embedded-mg2", file.bytes());
     }
 

@@ -15,24 +15,12 @@
 #include "sid/SIDImageReader.h"
 #include "sid/SIDImageStageManager.h"
 #include "sid/mg2/MG2ImageReader.h"
-#include "support/ClassicalMetadataWriter.h"
-#include "support/MG2Writer.h"
+#include "support/ByteWriter.h"
 #include "support/MG3PacketWriter.h"
 #include "support/PatternStage.h"
+#include "support/SIDTestFiles.h"
 
 namespace {
-
-// An MG2 file of the given size (its pixels decode as zeros) placed on the ground at (x, y)
-// with 2-unit pixels.
-std::vector<uint8_t> mg2File(uint32_t width, uint32_t height, uint32_t levels, double x, double y) {
-    MG2Writer w(width, height, levels, 3);
-    w.metadata = ClassicalMetadataWriter()
-                     .f64Vector("IMAGE::XY_ORIGIN", {x, y})
-                     .f64("IMAGE::X_RESOLUTION", 2.0)
-                     .f64("IMAGE::Y_RESOLUTION", 2.0)
-                     .bytes();
-    return w.build().vector();
-}
 
 struct OpenedSID {
     std::unique_ptr<SCIODynamicMemStream> stream;
@@ -57,7 +45,7 @@ std::vector<uint8_t> version(const SIDImageReader& reader) {
 }  // namespace
 
 TEST(SIDImageReader, PlainMG2FileIsTheReadersInput) {
-    const OpenedSID sid = openSID(mg2File(40, 24, 3, 1000, 2000));
+    const OpenedSID sid = openSID(placedMG2File(40, 24, 3, 1000, 2000));
     ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
     EXPECT_EQ(sid.reader->getMosaic(), nullptr);
     EXPECT_NE(dynamic_cast<MG2ImageReader*>(sid.reader->getPreviousStage()), nullptr);
@@ -74,7 +62,7 @@ TEST(SIDImageReader, EmbeddedMG2ImageReadsFromItsPacketData) {
     // when the reader's byte 0 is that byte; unknown packets before it move it in the file.
     MG3FileAssembler file;
     file.addPacket(MG3HeaderSpec::make(9, 0, 0, 0), std::vector<uint8_t>(37, 0xAB));
-    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 4), mg2File(40, 24, 3, 1000, 2000));
+    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 4), placedMG2File(40, 24, 3, 1000, 2000));
     const OpenedSID sid = openSID(file.bytes());
     ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
     EXPECT_EQ(sid.reader->getMosaic(), nullptr);
@@ -89,8 +77,8 @@ TEST(SIDImageReader, SeveralImagesAreJoinedByAMosaic) {
     // Two embedded MG2 images side by side (the second 80 units = 40 pixels east and 20 pixels
     // south of the first), the second with one level more.
     MG3FileAssembler file;
-    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), mg2File(40, 24, 2, 1000, 2000));
-    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), mg2File(30, 16, 3, 1080, 1960));
+    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), placedMG2File(40, 24, 2, 1000, 2000));
+    file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), placedMG2File(30, 16, 3, 1080, 1960));
     for (SIDStreamUsage usage : {SIDStreamUsageOpenClose, SIDStreamUsageKeepOpen}) {
         SCOPED_TRACE(int(usage));
         const OpenedSID sid = openSID(file.bytes(), usage);
@@ -123,7 +111,7 @@ TEST(SIDImageReader, FailuresOfTheFileAndItsImagesPassUp) {
     MG3FileAssembler badEmbedded;
     badEmbedded.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), {'m', 's', 'i', 'x', 1, 1, 0, 0});
     MG3FileAssembler mixed;
-    mixed.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), mg2File(40, 24, 2, 1000, 2000));
+    mixed.addPacket(MG3HeaderSpec::make(7, 0, 0, 1), placedMG2File(40, 24, 2, 1000, 2000));
     mixed.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), {'m', 's', 'i', 'd', 2, 0, 0, 0});
     const std::vector<Case> cases = {
         {"no image in the container", empty.bytes(), SC_STATUS_OUT_OF_RANGE},
@@ -142,7 +130,7 @@ TEST(SIDImageReader, WorldFileReplacesThePositionOnlyWhenAskedAndReadable) {
     const std::string dir = ::testing::TempDir();
     const std::string image = dir + "/sid-world.sid";
     const std::string world = dir + "/sid-world.sdw";
-    const std::vector<uint8_t> bytes = mg2File(40, 24, 2, 1000, 2000);
+    const std::vector<uint8_t> bytes = placedMG2File(40, 24, 2, 1000, 2000);
     std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                  std::streamsize(bytes.size()));
     struct Case {
