@@ -25,6 +25,7 @@
 #include "sid/mg3/MG3FilePlaneStore.h"
 #include "sid/mg3/MG3FileSimpleContainer.h"
 #include "sid/mg3/MG3FileSimpleDecoderTool.h"
+#include "sid/mg3/MG3PlanesetLayout.h"
 #include "sid/mg3/MG3SingleImageReader.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
@@ -371,4 +372,24 @@ TEST(MG3SingleImageReader, SeveralImagesMosaicWithTheLaterOnTop) {
                 ASSERT_EQ(got[(size_t(y) * 55 + x) * 3 + size_t(b)], want) << x << "," << y << " band " << b;
             }
     EXPECT_FALSE(sid.stream->isOpen());
+}
+
+TEST(MG3SingleImageReader, FailedReadsLeaveTheFileClosed) {
+    // Plane data cut short: the image opens (its header is whole) and its first read fails
+    // when the plane store scans the planes; the file is closed again all the same, and a
+    // second read fails the same way instead of using a half-made store.
+    const Bands px = sidGridPixels(40, 40, 3);
+    MG3FileWriterOptions o = rgbOptions();
+    o.planes.layout = MG3PlanesetLayout::kDataFirst;
+    std::vector<uint8_t> bytes = writeMG3File(px, 40, 40, o).bytes;
+    bytes.resize(bytes.size() - 200);
+    const OpenedSID sid = openSID(bytes, SIDMemoryUsageMedium);
+    ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        SCStatus status = SC_STATUS_SUCCESS;
+        (void)readScene(*sid.reader, SCIScene(0, 0, 40, 40, 1), status);
+        EXPECT_NE(status, SC_STATUS_SUCCESS);
+        EXPECT_FALSE(sid.stream->isOpen());
+    }
 }
