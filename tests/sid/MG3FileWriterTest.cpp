@@ -14,8 +14,10 @@
 
 #include "core/SCIScene.h"
 #include "core/SCLevelMath.h"
+#include "core/SCISceneBuffer.h"
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamReader.h"
+#include "sid/SIDImageReader.h"
 #include "sid/mg3/MG3FilePlaneStore.h"
 #include "sid/mg3/MG3HeaderPacket.h"
 #include "sid/mg3/MG3ImageInfo.h"
@@ -24,12 +26,14 @@
 #include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
+#include "support/ClassicalMetadataWriter.h"
 #include "support/MG3DecodeChain.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3MQEncoder.h"
 #include "support/MG3PlaneStoreFixture.h"
 #include "support/MG3TestColor.h"
 #include "support/MG3Wavelet53.h"
+#include "support/PatternStage.h"
 
 namespace {
 
@@ -651,6 +655,70 @@ TEST(MG3WriterRoundTrip, CroppedImagesCodeOnlyTheirWindow)
                                   px[0][size_t(c.crop.y0 + y) * c.width + c.crop.x0 + x]);
         }
     }
+}
+
+// Two images of one file, placed on the ground and overlapping: each decodes on its own to its
+// reference, and the SID reader's mosaic shows the second over the first and the background
+// elsewhere.
+TEST(MG3WriterRoundTrip, TwoImagesOfOneFileDecodeAloneAndAsAMosaic)
+{
+    // Samples stay clear of black: the mosaic's merge leaves pixels near its no-data value out.
+    std::mt19937 rng(21);
+    const auto first = picture(rng, 40, 24, 3, 60, 255);
+    const auto second = picture(rng, 30, 16, 3, 60, 255);
+    auto placed = [](uint32_t id, double x, double y, uint8_t layout) {
+        MG3FileWriterOptions o;
+        o.imageId = id;
+        o.levels = 2;
+        o.subblockSize = 8;
+        o.colorTransform = 4;
+        o.planes.layout = layout;
+        o.classicalMetadata = ClassicalMetadataWriter()
+                                  .f64Vector("IMAGE::XY_ORIGIN", {x, y})
+                                  .f64("IMAGE::X_RESOLUTION", 2.0)
+                                  .f64("IMAGE::Y_RESOLUTION", 2.0)
+                                  .bytes();
+        return o;
+    };
+    // The second image lies 20 pixels east and 10 pixels south of the first (2-unit pixels).
+    MG3FileAssembler assembler;
+    appendMG3Image(assembler, first, 40, 24, placed(1, 1000, 2000, MG3PlanesetLayout::kInterleaved));
+    appendMG3Image(assembler, second, 30, 16, placed(2, 1040, 1980, MG3PlanesetLayout::kDataFirst));
+    const std::vector<uint8_t> bytes = assembler.bytes();
+
+    const std::vector<std::vector<int64_t>>* sources[] = {&first, &second};
+    const uint32_t widths[] = {40, 30}, heights[] = {24, 16};
+    for (uint32_t id = 1; id <= 2; ++id) {
+        SCOPED_TRACE(id);
+        MG3DecodeChain chain;
+        ASSERT_EQ(chain.open(bytes, MG3_MEMORY_MODEL_FULL, 16, id), 0u);
+        std::vector<int64_t> got;
+        uint32_t cols = 0, rows = 0;
+        ASSERT_EQ(chain.read(SCIScene(0, 0, widths[id - 1], heights[id - 1], 1.0), got, cols, rows), 0u);
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], (*sources[id - 1])[i % 3][i / 3]);
+    }
+
+    auto stream = makeMemStream(bytes);
+    RefPtr<SIDImageReader> reader(SIDImageReader::create());
+    ASSERT_EQ(reader->initialize(*stream, SIDMemoryUsageDefault, SIDStreamUsageOpenClose), 0u);
+    ASSERT_NE(reader->getMosaic(), nullptr);
+    ASSERT_EQ(reader->getWidth(), 50u);
+    ASSERT_EQ(reader->getHeight(), 26u);
+    SCISceneBuffer buffer(reader->getPixelProps(), 50, 26, nullptr);
+    ASSERT_EQ(reader->read(SCIScene(0, 0, 50, 26, 1.0), buffer), 0u);
+    for (uint16_t b = 0; b < 3; ++b)
+        for (uint32_t y = 0; y < 26; ++y)
+            for (uint32_t x = 0; x < 50; ++x) {
+                int64_t want = 0; // the background
+                if (x >= 20 && y >= 10)
+                    want = second[b][size_t(y - 10) * 30 + (x - 20)];
+                else if (x < 40 && y < 24)
+                    want = first[b][size_t(y) * 40 + x];
+                const uint8_t got =
+                    static_cast<const uint8_t*>(buffer.getBandData(b))[size_t(y) * buffer.getTotalNumCols() + x];
+                ASSERT_EQ(int64_t(got), want) << "band " << b << " at " << x << "," << y;
+            }
 }
 
 } // namespace

@@ -99,6 +99,13 @@ std::vector<std::vector<int64_t>> MG3WrittenFile::expectedAt(int level, uint32_t
 MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels, uint32_t width, uint32_t height,
                             const MG3FileWriterOptions& o)
 {
+    MG3FileAssembler file;
+    return appendMG3Image(file, bandPixels, width, height, o);
+}
+
+MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vector<int64_t>>& bandPixels,
+                              uint32_t width, uint32_t height, const MG3FileWriterOptions& o)
+{
     const size_t bands = bandPixels.size();
     const SampleRange type = rangeOfPrecision(o.precision);
     if (bands == 0 || bands > 0xFFFF || width == 0 || height == 0)
@@ -229,7 +236,6 @@ MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels,
     info.colorCode = o.colorCode != 0 ? o.colorCode : bands == 1 ? 1 : bands == 3 ? 10 : 5;
     info.colorTransform = o.colorTransform;
 
-    MG3FileAssembler file;
     const uint64_t flags = (o.planes.shortValues ? 0x4 : 0) | (o.crop ? 0x8000 : 0);
     file.addPacket(MG3HeaderSpec::make(1, 0, 0, o.imageId), encodeMG3HeaderBody(flags, info, o.crop));
     if (!o.classicalMetadata.empty())

@@ -82,3 +82,9 @@ struct MG3WrittenFile {
 // fewer than three bands, an odd subblock size) is a test bug and throws std::logic_error.
 MG3WrittenFile writeMG3File(const std::vector<std::vector<int64_t>>& bandPixels, uint32_t width, uint32_t height,
                             const MG3FileWriterOptions& options);
+
+// The same image appended to a file being assembled, so that one file holds several images (give
+// each its own image id). The returned bytes are the file up to this image; the planeset
+// positions count in the whole file.
+MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vector<int64_t>>& bandPixels,
+                              uint32_t width, uint32_t height, const MG3FileWriterOptions& options);
