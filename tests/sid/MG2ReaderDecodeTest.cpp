@@ -141,3 +141,32 @@ TEST(MG2ReaderDecode, DitherFollowsTheMetadata)
         off += std::abs(int(withRecord[0][i]) - int(src[0][i])) > 1;
     EXPECT_EQ(off, 0u);
 }
+
+// IMAGE::DATA_TYPE decides the samples the reader delivers: 16-bit and float are written, a type
+// the decoder does not write fails the read instead of leaving the buffer untouched.
+TEST(MG2ReaderDecode, DataTypesFromTheMetadata)
+{
+    const uint32_t w = 20, h = 14;
+    Planes src = gradient(1, w, h);
+    MG2Writer writer = encodeMG2Image(src, w, h, MG2EncodeOptions());
+    struct Case {
+        uint32_t code;
+        SCStatus status;
+    };
+    for (const Case& c : {Case{2, 0}, Case{1, 0}, Case{11, SCI_STATUS_UNSUPPORTED_DATATYPE}}) {
+        SCOPED_TRACE(c.code);
+        writer.metadata = ClassicalMetadataWriter().u32("IMAGE::DATA_TYPE", c.code).bytes();
+        OpenedMG2 opened = openMG2(writer.build().vector());
+        ASSERT_EQ(opened.status, SC_STATUS_SUCCESS);
+        SCISceneBuffer buffer(opened.reader->getPixelProps(), w, h, nullptr);
+        ASSERT_EQ(opened.reader->read(SCIScene(0, 0, w, h, 1.0), buffer), c.status);
+        if (c.status != 0)
+            continue;
+        for (uint32_t i = 0; i < w * h; i += 37) {
+            const double v = c.code == 2 ? double(static_cast<const uint16_t*>(buffer.getBandData(0))[i])
+                                         : double(static_cast<const float*>(buffer.getBandData(0))[i]);
+            // 16-bit: rounded like 8-bit; float: the sample plus 0.5, unrounded.
+            EXPECT_NEAR(v, src[0][i] + (c.code == 1 ? 0.5 : 0.0), c.code == 1 ? 0.3 : 0.0) << i;
+        }
+    }
+}

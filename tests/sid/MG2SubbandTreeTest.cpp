@@ -322,3 +322,25 @@ TEST(MG2DecoderOutput, ColourConversions)
     OutputBuffer small(SCI_COLORSPACE_RGB, 3, SCI_DATATYPE_UINT8, 1, 1);
     EXPECT_EQ(MG2Decoder::writeOutput(small.buffer, 3, 2, 1, yiq), SCI_STATUS_INVALID_ARGUMENT);
 }
+
+TEST(MG2Array2D, PlaneHandOverAndCopies)
+{
+    Array2D a(2, 3, 2);
+    a.getPlane(1)[4] = 9.0f;
+    EXPECT_EQ(statusOf([&] { (void)a.takePlane(2); }), MG2_STATUS_ARRAY_PLANE);
+    Array2D one = a.takePlane(1);
+    EXPECT_EQ(a.getPlane(1), nullptr);
+    EXPECT_EQ(one.getPlane(0)[4], 9.0f);
+    Array2D wrongSize(1, 2, 2);
+    EXPECT_EQ(statusOf([&] { a.putPlane(1, std::move(wrongSize)); }), MG2_STATUS_PUT_PLANE);
+    a.putPlane(1, std::move(one));
+    EXPECT_EQ(a.getPlane(1)[4], 9.0f);
+
+    Array2D target(2, 5, 4);
+    EXPECT_EQ(statusOf([&] { a.copyInto(target, 3, 0); }), MG2_STATUS_COPY_FIT);
+    Array2D threePlanes(3, 5, 4);
+    EXPECT_EQ(statusOf([&] { a.copyInto(threePlanes, 0, 0); }), MG2_STATUS_COPY_PLANES);
+    a.copyInto(target, 2, 1);
+    EXPECT_EQ(target.getPlane(1)[(1 + 1) * 5 + 2 + 1], 9.0f);
+    EXPECT_FALSE(a.hasPlanes());  // the copy frees the source's planes
+}
