@@ -4,18 +4,11 @@
 
 namespace {
 
-int64_t floorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // Nearest integer to a / d (d = 2 or 4), halves to the even neighbour.
 int64_t roundEven(int64_t a, int64_t d)
 {
-    const int64_t q = floorDiv(a, d);
+    // floor(a / d) by an arithmetic shift, which the division by a power of two is.
+    const int64_t q = d == 4 ? a >> 2 : a >> 1;
     const int64_t r = a - q * d; // 0 <= r < d
     if (2 * r > d || (2 * r == d && (q & 1)))
         return q + 1;
