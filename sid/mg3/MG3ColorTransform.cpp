@@ -1,5 +1,7 @@
 #include "sid/mg3/MG3ColorTransform.h"
 
+#include "sid/mg3/MG3ImageInfo.h"
+
 namespace {
 
 // floor((v + 8192) / 16384), exact for every 64-bit product the transforms form.
@@ -75,4 +77,9 @@ MG3ColorTransform::MG3ColorTransform(uint8_t imageCode, uint16_t bandCount) noex
 {
     if (m_active)
         m_code = inverseColorTransformCode(imageCode);
+}
+
+MG3ColorTransform::MG3ColorTransform(const MG3ImageInfo& info) noexcept
+    : MG3ColorTransform(info.getColorTransform(), info.getNumBands())
+{
 }

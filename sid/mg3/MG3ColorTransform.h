@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+class MG3ImageInfo;
+
 // 1 -> 1, 4 -> 10, 7 -> 13, 10 -> 4, 13 -> 7; any other code -> 254 (no transform exists).
 uint8_t inverseColorTransformCode(uint8_t code) noexcept;
 
@@ -30,6 +32,8 @@ class MG3ColorTransform {
 public:
     // imageCode is the image's colour transform code; active when it is not 1.
     MG3ColorTransform(uint8_t imageCode, uint16_t bandCount) noexcept;
+    // The image's code and band count.
+    explicit MG3ColorTransform(const MG3ImageInfo& info) noexcept;
 
     bool isActive() const noexcept { return m_active; }
     // The code applied: the inverse of the image's code (1 when inactive).

@@ -55,6 +55,22 @@ bool fillPixel(SCIPixel& pixel, SCIDataType type, int32_t value)
 
 }  // namespace
 
+uint32_t widenDataTypeForRange(uint32_t dataType, int32_t maximum) noexcept
+{
+    if (sidIsSigned(dataType)) {
+        if (maximum >= 32767)
+            return 10;
+        if (maximum >= 127)
+            return 8;
+    } else {
+        if (maximum >= 65535)
+            return 9;
+        if (maximum >= 255)
+            return 7;
+    }
+    return dataType;
+}
+
 MG3DecoderTool* MG3DecoderTool::create() { return new (std::nothrow) MG3DecoderTool(); }
 
 MG3DecoderTool::MG3DecoderTool() = default;
@@ -83,6 +99,7 @@ SCStatus MG3DecoderTool::initialize(const MG3ImageInfo* info, MG3PlaneStoreClien
         if (st != SC_STATUS_SUCCESS)
             return st;
         m_crop = info->getCropRect();
+        m_widenDataType = source.widenDataType;
         m_numLevels = info->getNumLevels();
         return SC_STATUS_SUCCESS;
     });
@@ -215,7 +232,9 @@ SCStatus MG3DecoderTool::beginImpl(const SCIScene& scene)
                                                      m_info->getNumBands(), int8_t(m_decodeLevel), m_base.get()));
     if (!m_decoder)
         return MG3_STATUS_BAD_ARGUMENT;
-    m_decoder->setSampleRange(m_info->getMinValue(), m_info->getMaxValue(), int32_t(m_info->getDataType()));
+    const uint32_t outputType = m_widenDataType ? widenDataTypeForRange(m_info->getDataType(), m_info->getMaxValue())
+                                                : m_info->getDataType();
+    m_decoder->setSampleRange(m_info->getMinValue(), m_info->getMaxValue(), int32_t(outputType));
     m_stripHeight = int32_t(std::max<uint32_t>(getStripHeight(), 1));
     st = m_decoder->allocateRowBuffers();
     if (st == SC_STATUS_SUCCESS) {

@@ -28,9 +28,17 @@ struct MG3DecoderToolSource {
     uint8_t numLevels = 0;
     const SCIPixel* backgroundPixel = nullptr; // copied; null for none
     const SCIPixel* noDataPixel = nullptr;     // copied; null for none
+    // The header asked for output samples wide enough for the sample range (a header flag that
+    // files do not carry: the header reader refuses it).
+    bool widenDataType = false;
     bool hasGeo = false;
     double x = 0, y = 0, xRes = 1, yRes = -1;  // upper-left corner and resolutions
 };
+
+// The output data type (SID code) for samples of type dataType within minimum..maximum: an
+// unsigned type holding a maximum of 65535 or more gives 9, of 255 or more 7; a signed one 32767 or
+// more gives 10, 127 or more 8; otherwise the type stays.
+uint32_t widenDataTypeForRange(uint32_t dataType, int32_t maximum) noexcept;
 
 class MG3DecoderTool : public SCIImageReader {
 public:
@@ -73,6 +81,7 @@ private:
     const MG3ImageInfo* m_info = nullptr;
     std::unique_ptr<MG3PlaneStoreClient> m_client;
     uint8_t m_numLevels = 0;
+    bool m_widenDataType = false;
     SCIRect m_crop;
     std::unique_ptr<PipelinedWaveletDecoder> m_decoder;
     std::unique_ptr<DecodeBase> m_base;

@@ -9,7 +9,7 @@
 
 SubbandStripCache::SubbandStripCache(const MG3ImageInfo& info)
     : m_info(info),
-      m_colorTransform(info.getColorTransform(), info.getNumBands()),
+      m_colorTransform(info),
       m_subblockSize(info.getSubblockSize()),
       m_numBands(info.getNumBands()),
       m_strips(info.getNumSubbands()),

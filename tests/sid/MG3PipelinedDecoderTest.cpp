@@ -12,6 +12,7 @@
 
 #include "core/SCLevelMath.h"
 #include "sid/mg3/DecodeBase.h"
+#include "sid/mg3/MG3DecoderTool.h"
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3Status.h"
 #include "sid/mg3/PipelinedWaveletDecoder.h"
@@ -221,6 +222,22 @@ TEST(MG3PipelinedDecoder, RefusesWhatItCannotDecode)
     client.setFailure(MG3_STATUS_READ_ERROR);
     base.dropCache();
     EXPECT_EQ(dec->getRows(SCIRect{0, 5, 9, 9}, &data), MG3_STATUS_READ_ERROR);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MG3DecoderToolTypes, WidenDataTypeForRange)
+{
+    const struct {
+        uint32_t type;
+        int32_t maximum;
+        uint32_t expect;
+    } cases[] = {{5, 254, 5}, {5, 255, 7}, {5, 65534, 7}, {5, 65535, 9}, {7, 65535, 9},
+                 {6, 126, 6}, {6, 127, 8}, {6, 32767, 10}, {8, 32766, 8}, {8, 40000, 10}};
+    for (const auto& c : cases)
+        EXPECT_EQ(widenDataTypeForRange(c.type, c.maximum), c.expect) << c.type << " " << c.maximum;
 }
 
 }  // namespace
