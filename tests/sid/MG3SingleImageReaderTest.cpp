@@ -254,6 +254,13 @@ TEST(MG3SingleImageReader, SizesAtAMagnificationUseTheNearestLevelWithoutARangeC
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
     }
+    // Magnifications whose level lies far outside any image give a status or a size, never
+    // undefined arithmetic.
+    for (double mag : {0.0, -1.0, 1e-300, 1e300, std::nan("")}) {
+        SCOPED_TRACE(mag);
+        uint32_t width = 0, height = 0;
+        (void)mg3->getDimsAtMag(mag, width, height);
+    }
 }
 
 TEST(MG3SingleImageReader, RefusesWhatItCannotPresent) {
