@@ -605,6 +605,7 @@ TEST(MG3WriterRoundTrip, CroppedImagesCodeOnlyTheirWindow)
         {"rgb touching the right and bottom edges", 36, 29, 3, 10, {11, 3, 35, 28, 0}},
         {"one column and one row", 40, 33, 1, 1, {17, 9, 17, 9, 0}},
         {"from the origin", 33, 40, 3, 4, {0, 0, 20, 13, 0}},
+        {"the first column", 26, 30, 1, 1, {0, 4, 0, 21, 0}},
     };
     std::mt19937 rng(12);
     for (const Case& c : cases) {
