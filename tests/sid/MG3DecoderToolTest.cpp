@@ -37,16 +37,17 @@ namespace {
 
 using DecodeChain = MG3DecodeChain;
 
-std::vector<std::vector<int64_t>> randomImage(std::mt19937& rng, uint32_t w, uint32_t h, int bands, int64_t maxValue)
+std::vector<std::vector<int64_t>> randomImage(std::mt19937& rng, uint32_t w, uint32_t h, int bands, int64_t maxValue,
+                                              int64_t minValue = 0)
 {
     // Smooth gradients plus noise, so that the wavelet has both structure and detail.
     std::vector<std::vector<int64_t>> px(size_t(bands), std::vector<int64_t>(size_t(w) * h));
     for (int b = 0; b < bands; ++b)
         for (uint32_t y = 0; y < h; ++y)
             for (uint32_t x = 0; x < w; ++x) {
-                const int64_t base = (int64_t(x) * 7 + int64_t(y) * 5 + b * 40) % (maxValue + 1);
+                const int64_t base = minValue + (int64_t(x) * 7 + int64_t(y) * 5 + b * 40) % (maxValue - minValue + 1);
                 px[size_t(b)][size_t(y) * w + x] =
-                    std::clamp<int64_t>(base + int64_t(rng() % 41) - 20, 0, maxValue);
+                    std::clamp<int64_t>(base + int64_t(rng() % 41) - 20, minValue, maxValue);
             }
     return px;
 }
@@ -101,21 +102,56 @@ std::vector<FileCase> fileCases()
         o.levels = 2; o.subblockSize = 8; o.precision = 16;
     });
     add("rgb 13 five levels", 70, 66, 3, [](MG3FileWriterOptions& o) { o.levels = 4; o.subblockSize = 6; o.colorTransform = 13; });
+    // Files whose pixels only the writer's reference gives: truncated planes (the half-step
+    // reconstruction), raw planes before arithmetic ones, data in the residual subbands, signed
+    // samples, a header range narrower than the type, four bands, another image id among
+    // metadata packets, a gap in the planes, plane 0 records and leading all-zero planes.
+    add("lossy grey, raw then arithmetic planes", 45, 37, 1, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.lastPlane = 28; o.rawPlanes = {24, 25};
+    });
+    add("lossy rgb 4 with residuals, data-first wide, pipe order", 40, 35, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 3; o.subblockSize = 6; o.colorTransform = 4; o.lastPlane = 27; o.residuals = true;
+        o.planes.layout = MG3PlanesetLayout::kDataFirst; o.planes.wide = true; o.planes.ordering = 1;
+        o.planes.shortValues = true;
+    });
+    add("signed 16-bit grey with residuals, narrow range, raster blocks", 33, 30, 1, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.precision = 15; o.residuals = true; o.minValue = -9000;
+        o.maxValue = 20000; o.planes.layout = MG3PlanesetLayout::kRasterBlock; o.planes.blocks = 3;
+    });
+    add("signed 8-bit rgb 10, image 7 after metadata packets", 26, 29, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 4; o.precision = 7; o.colorTransform = 10; o.imageId = 7;
+        o.classicalMetadata = {0, 0, 0, 0}; o.imageRecord = {0};
+    });
+    add("lossy 16-bit four bands, raw low planes", 31, 27, 4, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 10; o.precision = 16; o.lastPlane = 24; o.rawPlanes = {22, 23, 24};
+        o.planes.maxSkip = 7;
+    });
+    add("a gap ends each band, plane 0 records ignored, leading zero planes", 30, 25, 3, [](MG3FileWriterOptions& o) {
+        o.levels = 2; o.subblockSize = 8; o.colorTransform = 7; o.gapPlane = 27; o.planeZeroRecords = true;
+        o.fromPlaneOne = true; o.rawPlanes = {28};
+    });
     return cases;
 }
 
-TEST(MG3DecoderTool, LosslessRoundTripsAtEveryMagnification)
+// Every file decodes to the writer's reference at every level, in windows and strips; lossless
+// files of the plain kind are also checked against a reference synthesis of their pixels made
+// here, and at full resolution against the pixels themselves.
+TEST(MG3DecoderTool, RoundTripsAtEveryMagnification)
 {
     std::mt19937 rng(25);
     for (const FileCase& c : fileCases()) {
         SCOPED_TRACE(c.name);
+        const bool isSigned = c.options.precision == 7 || c.options.precision == 15;
+        // 7 and 15 significant bits are signed 8- and 16-bit samples.
         const int64_t maxValue = (int64_t(1) << c.options.precision) - 1;
-        const auto px = randomImage(rng, c.width, c.height, c.bands, maxValue);
+        const int64_t minValue = isSigned ? -(int64_t(1) << c.options.precision) : 0;
+        const auto px = randomImage(rng, c.width, c.height, c.bands, maxValue, minValue);
         const MG3WrittenFile file = writeMG3File(px, c.width, c.height, c.options);
+        const bool plain = file.lossless && !c.options.residuals && !isSigned && c.options.maxValue < c.options.minValue;
         for (uint32_t strip : {1u, 16u, 64u}) {
             SCOPED_TRACE(strip);
             DecodeChain chain;
-            ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, strip), SC_STATUS_SUCCESS);
+            ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, strip, c.options.imageId), SC_STATUS_SUCCESS);
             EXPECT_EQ(chain.tool->getWidth(), c.width);
             EXPECT_EQ(chain.tool->getHeight(), c.height);
             for (int m = -2; m <= int(c.options.levels); ++m) {
@@ -135,11 +171,21 @@ TEST(MG3DecoderTool, LosslessRoundTripsAtEveryMagnification)
                         continue;
                     }
                     ASSERT_EQ(st, SC_STATUS_SUCCESS);
-                    const std::vector<int64_t> want = expected(px, c.width, c.height, c.options.levels, m,
-                                                               window ? x0 : 0, window ? y0 : 0, cols, rows, maxValue);
-                    ASSERT_EQ(got.size(), want.size());
-                    for (size_t i = 0; i < got.size(); ++i)
-                        ASSERT_EQ(got[i], want[i]) << "sample " << i << " window " << window;
+                    const int ox = window ? x0 : 0, oy = window ? y0 : 0;
+                    uint32_t rw = 0, rh = 0;
+                    const auto reference = file.expectedAt(m, rw, rh);
+                    ASSERT_EQ(got.size(), size_t(cols) * rows * size_t(c.bands));
+                    for (uint32_t y = 0; y < rows; ++y)
+                        for (uint32_t x = 0; x < cols; ++x)
+                            for (int b = 0; b < c.bands; ++b)
+                                ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
+                                          reference[size_t(b)][size_t(oy + int(y)) * rw + size_t(ox + int(x))])
+                                    << "band " << b << " at " << ox + int(x) << "," << oy + int(y) << " window " << window;
+                    if (!plain)
+                        continue;
+                    const std::vector<int64_t> want = expected(px, c.width, c.height, c.options.levels, m, ox, oy, cols,
+                                                               rows, maxValue);
+                    ASSERT_EQ(got, want) << "window " << window;
                     if (m == 0 && !window) {
                         for (size_t i = 0; i < got.size(); ++i)
                             ASSERT_EQ(got[i], px[i % size_t(c.bands)][i / size_t(c.bands)]);
