@@ -136,14 +136,15 @@ MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vec
     g.S = o.subblockSize;
     g.bands = uint16_t(bands);
 
-    std::vector<std::vector<MG3TestSubband>> sb;
+    std::vector<std::vector<MG3TestSubband>> coded;
     for (const auto& pixels : bandPixels)
-        sb.push_back(forwardMG353(pixels, int32_t(width), int32_t(height), o.levels, o.residuals));
-    transformSubbands(o.colorTransform, sb);
+        coded.push_back(forwardMG353(pixels, int32_t(width), int32_t(height), o.levels, o.residuals));
+    transformSubbands(o.colorTransform, coded);
 
-    // Every subblock of every subband through the bit-plane coder; what a decoder makes of the
-    // planes is gathered into out.decoded.
-    out.decoded = sb;
+    // Every subblock of every subband through the bit-plane coder; what a decoder makes of a
+    // subblock's planes replaces its coefficients, so the subbands become out.decoded.
+    std::vector<std::vector<MG3TestSubband>>& sb = out.decoded;
+    sb = std::move(coded);
     MG3SubblockCoding coding;
     coding.rawPlanes = o.rawPlanes;
     coding.lastPlane = o.lastPlane;
@@ -219,10 +220,10 @@ MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vec
                 for (size_t b = 0; b < bands; ++b)
                     for (uint32_t y = 0; y < h; ++y)
                         for (uint32_t x = 0; x < w; ++x)
-                            out.decoded[b][s].at(int32_t(c * S + x), int32_t(r * S + y)) = back[b][size_t(y) * w + x];
+                            sb[b][s].at(int32_t(c * S + x), int32_t(r * S + y)) = back[b][size_t(y) * w + x];
             }
     }
-    transformSubbands(inverseColorCode(o.colorTransform), out.decoded);
+    transformSubbands(inverseColorCode(o.colorTransform), sb);
 
     MG3TestImageInfo info;
     info.width = width;
