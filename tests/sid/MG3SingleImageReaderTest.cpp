@@ -400,3 +400,34 @@ TEST(MG3SingleImageReader, FailedReadsLeaveTheFileClosed) {
         EXPECT_FALSE(sid.stream->isOpen());
     }
 }
+
+TEST(MG3SingleImageReader, DelegatesReachTheDecoderTool) {
+    struct Progress : SCIProgressDelegate {
+        int calls = 0;
+        SCStatus reportProgress(float) override { ++calls; return SC_STATUS_SUCCESS; }
+    } first, second;
+    struct Interrupt : SCIInterruptDelegate {
+        SCStatus status = SC_STATUS_SUCCESS;
+        SCStatus checkInterrupt() override { return status; }
+    } interrupt;
+    const OpenedSID sid = openSID(writeMG3File(sidGridPixels(30, 20, 3), 30, 20, rgbOptions()).bytes);
+    ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
+    MG3SingleImageReader* mg3 = mg3Stage(sid);
+    // Set on the SID reader before the tool exists: the tool gets them when it is made.
+    sid.reader->setProgressDelegate(&first);
+    sid.reader->setInterruptDelegate(&interrupt);
+    SCStatus status = SC_STATUS_FAILURE;
+    (void)readScene(*sid.reader, SCIScene(0, 0, 30, 20, 1), status);
+    ASSERT_EQ(status, SC_STATUS_SUCCESS);
+    ASSERT_NE(mg3->getDecoderTool(), nullptr);
+    EXPECT_EQ(mg3->getDecoderTool()->getProgressDelegate(), &first);
+    EXPECT_EQ(mg3->getDecoderTool()->getInterruptDelegate(), &interrupt);
+    EXPECT_GT(first.calls, 0);
+    // Set afterwards: passed on to the tool at once; an interrupt ends the next read.
+    sid.reader->setProgressDelegate(&second);
+    EXPECT_EQ(mg3->getDecoderTool()->getProgressDelegate(), &second);
+    interrupt.status = 2007;
+    (void)readScene(*sid.reader, SCIScene(0, 0, 30, 20, 1), status);
+    EXPECT_EQ(status, 2007u);
+    EXPECT_FALSE(sid.stream->isOpen());
+}
