@@ -14,7 +14,7 @@
 // so with a transform the reader, like any correct program, decodes all four.
 //
 // Both sides are timed alternately, best of a few runs, after a first untimed run of each (the
-// page cache). The program prints each ratio with its limit (1.1: the pipeline's strips,
+// page cache). One case also prints the peak resident memory of each side. The program prints each ratio with its limit (1.1: the pipeline's strips,
 // bands and copies may cost at most a tenth of the decode) and fails when one is above it.
 
 #include <benchmark/benchmark.h>
@@ -40,7 +40,7 @@
 namespace {
 
 constexpr double kLimit = 1.1;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct Image {
     const char* name;
@@ -92,36 +92,36 @@ bool makeImage(Image& image) {
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     size_t image;     // index in images()
     uint32_t level;   // magnification 2^-level
     uint32_t x, y, width, height;  // pixels at the magnification; width 0: the whole image
+    bool peakMemory = false;       // also compare the peak resident memory
 };
 
-const Case kCases[] = {
-    {"untiled 5/3 whole", 0, 0, 0, 0, 0, 0},
-    {"untiled 5/3 1024 window", 0, 0, 3000, 3000, 1024, 1024},
-    {"untiled 5/3 whole at 1/4", 0, 2, 0, 0, 0, 0},
-    {"untiled 5/3 whole at 1/8", 0, 3, 0, 0, 0, 0},
-    {"untiled 9/7 whole", 1, 0, 0, 0, 0, 0},
-    {"untiled 9/7 1024 window", 1, 0, 3000, 3000, 1024, 1024},
-    {"untiled 9/7 whole at 1/4", 1, 2, 0, 0, 0, 0},
-    {"untiled 9/7 whole at 1/8", 1, 3, 0, 0, 0, 0},
-    {"tiled 5/3 whole", 2, 0, 0, 0, 0, 0},
-    {"tiled 5/3 1024 window", 2, 0, 3000, 3000, 1024, 1024},
-    {"tiled 5/3 whole at 1/4", 2, 2, 0, 0, 0, 0},
-    {"tiled 5/3 whole at 1/8", 2, 3, 0, 0, 0, 0},
-    {"tiled 9/7 whole", 3, 0, 0, 0, 0, 0},
-    {"tiled 9/7 1024 window", 3, 0, 3000, 3000, 1024, 1024},
-    {"tiled 9/7 whole at 1/4", 3, 2, 0, 0, 0, 0},
-    {"tiled 9/7 whole at 1/8", 3, 3, 0, 0, 0, 0},
-    {"four components as bands 1, 2, 3", 4, 0, 0, 0, 0, 0},
-};
+// Every RGB image at the four regions, then the four-component image whole.
+const std::vector<Case>& cases() {
+    static const std::vector<Case> list = [] {
+        std::vector<Case> made;
+        const char* names[] = {"untiled 5/3", "untiled 9/7", "tiled 5/3", "tiled 9/7"};
+        for (size_t i = 0; i < 4; ++i) {
+            const std::string n = names[i];
+            made.push_back({n + " whole", i, 0, 0, 0, 0, 0, i == 1});
+            made.push_back({n + " 1024 window", i, 0, 3000, 3000, 1024, 1024});
+            made.push_back({n + " whole at 1/4", i, 2, 0, 0, 0, 0});
+            made.push_back({n + " whole at 1/8", i, 3, 0, 0, 0, 0});
+        }
+        made.push_back({"four components as bands 1, 2, 3", 4, 0, 0, 0, 0, 0});
+        return made;
+    }();
+    return list;
+}
 
 struct Result {
     double reader = -1, bare = -1;
+    long readerPeakKiB = -1, barePeakKiB = -1;
 };
-Result g_results[sizeof kCases / sizeof kCases[0]];
+std::vector<Result> g_results(cases().size());
 
 // The region of the case at its magnification.
 openjpeg_reference::Region regionOf(const Case& c) {
@@ -166,7 +166,7 @@ bool readBare(const Case& c) {
 
 void BM_ReaderAgainstBareDecode(benchmark::State& state) {
     const size_t index = size_t(state.range(0));
-    const Case& c = kCases[index];
+    const Case& c = cases()[index];
     state.SetLabel(c.name);
     if (!makeImage(images()[c.image])) {
         state.SkipWithError("opj_compress did not make the image");
@@ -181,7 +181,10 @@ void BM_ReaderAgainstBareDecode(benchmark::State& state) {
         }
         double reader = 1e30, bare = 1e30;
         bool ok = true;
-        for (int i = 0; i < kRuns; ++i) {
+        // Long decodes vary little; short ones get more runs.
+        const double first = seconds([&] { ok = readBare(c); });
+        const int runs = first > 2.0 ? 2 : kRuns;
+        for (int i = 0; i < runs; ++i) {
             reader = std::min(reader, seconds([&] { ok = readThroughStage(c, planes) && ok; }));
             bare = std::min(bare, seconds([&] { ok = readBare(c) && ok; }));
         }
@@ -191,13 +194,18 @@ void BM_ReaderAgainstBareDecode(benchmark::State& state) {
         }
         result.reader = reader;
         result.bare = bare;
+        if (c.peakMemory) {
+            // Forked children of this process: both start from the same pages.
+            result.readerPeakKiB = openjpeg_reference::childPeakKiB([&] { return readThroughStage(c, planes); });
+            result.barePeakKiB = openjpeg_reference::childPeakKiB([&] { return readBare(c); });
+        }
     }
     state.counters["reader_ms"] = result.reader * 1e3;
     state.counters["bare_ms"] = result.bare * 1e3;
     state.counters["ratio"] = result.reader / result.bare;
 }
 BENCHMARK(BM_ReaderAgainstBareDecode)
-    ->DenseRange(0, int(sizeof kCases / sizeof kCases[0]) - 1)
+    ->DenseRange(0, int(cases().size()) - 1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -209,16 +217,20 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bool ok = true;
-    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+    for (size_t i = 0; i < cases().size(); ++i) {
         const Result& r = g_results[i];
         if (r.reader < 0 || r.bare <= 0) {
-            std::printf("%s: not measured\n", kCases[i].name);
+            std::printf("%s: not measured\n", cases()[i].name.c_str());
             continue;
         }
         const double ratio = r.reader / r.bare;
-        std::printf("%s: reader %.1f ms, bare decode %.1f ms: ratio %.3f (limit %.1f)\n", kCases[i].name,
+        std::printf("%s: reader %.1f ms, bare decode %.1f ms: ratio %.3f (limit %.1f)\n", cases()[i].name.c_str(),
                     r.reader * 1e3, r.bare * 1e3, ratio, kLimit);
         ok = ok && ratio <= kLimit;
+        if (r.readerPeakKiB > 0 && r.barePeakKiB > 0)
+            std::printf("%s: peak memory of the reader %.0f MiB (the caller's 8-bit planes included), "
+                        "of the bare decode %.0f MiB\n",
+                        cases()[i].name.c_str(), r.readerPeakKiB / 1024.0, r.barePeakKiB / 1024.0);
     }
     for (Image& image : images())
         if (!image.path.empty()) std::remove(image.path.c_str());
