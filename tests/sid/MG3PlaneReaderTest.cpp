@@ -362,4 +362,133 @@ TEST(MG3PlaneSource, ImageWithoutPlanesetOrWithAnUnknownLayoutHasNoStore)
     }
 }
 
+// ---- plane data spelled out byte by byte -------------------------------------------------
+
+// Two subblocks (a 4 x 2 image without levels, S = 2) of two bands, 128 slots, with 16-bit values:
+//   subblock 0: slot 0 raw, 0x1111, bytes AA BB; slots 1-32 skipped; slot 33 0x2222, byte CC;
+//   a skip of 33 runs over its last 30 slots into
+//   subblock 1: slot 3 0x3333 and no bytes; slot 4 0x4444 and 40 bytes 0..39; slots 5-63 skipped.
+// The planeset packet's header is not written canonically (a two-byte key1, key4, version bytes
+// even when both are 0, a four-byte length): a 32-bit data-first offset still counts from where the
+// canonical header (two-byte key1, key3, no version bytes when both are 0, eight-byte length: 16
+// bytes) would begin, a 64-bit one from the first body byte.
+std::vector<uint8_t> handWrittenPlaneFile(uint8_t layout, bool wide)
+{
+    using Bytes = std::vector<uint8_t>;
+    auto cat = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    Bytes forty(40);
+    for (uint8_t i = 0; i < 40; ++i)
+        forty[i] = i;
+    const Bytes body0 = {0x11, 0x11, 0xAA, 0xBB}, body1 = {0x22, 0x22, 0xCC}, body2 = {0x33, 0x33};
+    const Bytes body3 = cat({{0x44, 0x44}, forty});
+    // Headers: present raw 2 (C2), skip 32 (20 01), present 1 (81), skip 33 (21 01), present 0 (80),
+    // present 40 (A8 01), skip 59 (3B 01).
+    const Bytes h0 = {0xC2}, skip32 = {0x20, 0x01}, h1 = {0x81}, skip33 = {0x21, 0x01}, h2 = {0x80};
+    const Bytes h3 = {0xA8, 0x01}, skip59 = {0x3B, 0x01};
+    // A data-first section: the offset from the section's first byte (the data start, or a block's
+    // first byte) to its headers is offsetField + bodies; the stored offset adds the 10 fixed body
+    // bytes, and in the 32-bit form the 16 bytes of the canonical header too.
+    auto section = [&](const Bytes& bodies, const Bytes& headers) {
+        ByteWriter w(ByteWriter::Endian::Big);
+        if (wide)
+            w.u64(8 + bodies.size() + 10);
+        else
+            w.u32(uint32_t(4 + bodies.size() + 10 + 16));
+        w.bytes(bodies).bytes(headers);
+        return w.take();
+    };
+    Bytes planes;
+    if (layout == 0) {
+        planes = cat({h0, body0, skip32, h1, body1, skip33, h2, body2, h3, body3, skip59});
+    } else if (layout == 2) {
+        planes = section(cat({body0, body1, body2, body3}), cat({h0, skip32, h1, skip33, h2, h3, skip59}));
+    } else {
+        // Two blocks, each listing all 128 slots: subblock 0's planes, then subblock 1's.
+        const Bytes skip94 = {0x3E, 0x02}, skip67 = {0x23, 0x02};
+        planes = cat({{0, 0, 0, 0, 0, 0, 0, 2}, section(cat({body0, body1}), cat({h0, skip32, h1, skip94})),
+                      section(cat({body2, body3}), cat({skip67, h2, h3, skip59}))});
+    }
+    MG3TestImageInfo image;
+    image.width = 4;
+    image.height = 2;
+    image.levels = 0;
+    image.bands = 2;
+    image.subblockSize = 2;
+    MG3FileAssembler file;
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 9), encodeMG3HeaderBody(0x4, image));
+    MG3HeaderSpec key = MG3HeaderSpec::make(4, 300, 0, 9);
+    key.key4 = 0x01020304;
+    key.versionsPresent = 1;
+    key.minorVersion = wide ? 1 : 0;
+    key.lengthWidth = 4;
+    file.addPacket(key, encodeMG3PlanesetBody(1, layout, 1000, planes));
+    file.addPacket(MG3HeaderSpec::make(2, 0, 0, 9), encodeMG3MetadataBody({1, 2, 3}));
+    return file.bytes();
+}
+
+TEST(MG3PlaneSource, ReadsHandWrittenPlaneDataOfEveryLayoutAndForm)
+{
+    struct Expected {
+        uint32_t subblock, slot;
+        bool raw;
+        uint16_t shortValue;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> forty(40);
+    for (uint8_t i = 0; i < 40; ++i)
+        forty[i] = i;
+    const std::vector<Expected> expected = {
+        {0, 0, true, 0x1111, {0xAA, 0xBB}}, {0, 33, false, 0x2222, {0xCC}},
+        {1, 3, false, 0x3333, {}},          {1, 4, false, 0x4444, forty},
+    };
+    for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)})
+        for (bool wide : {false, true})
+            for (int model : {MG3_MEMORY_MODEL_FULL, MG3_MEMORY_MODEL_PARTIAL})
+                for (bool windows : {false, true}) {
+                    SCOPED_TRACE(std::to_string(layout) + (wide ? " wide" : "") + " model " + std::to_string(model) +
+                                 (windows ? " windows" : ""));
+                    ScopedEnv memory("SC_MG3_MEMORY_MODEL", nullptr);
+                    ScopedEnv buffers("MG3_USE_STREAM_BUFFERS", windows ? "1" : nullptr);
+                    auto stream = makeMemStream(handWrittenPlaneFile(layout, wide));
+                    MG3FileSimpleContainer container(stream.get(), true);
+                    ASSERT_EQ(container.initialize(), SC_STATUS_SUCCESS);
+                    MG3FileSimpleImageSource source(container, 9);
+                    ASSERT_EQ(source.initialize(), SC_STATUS_SUCCESS);
+                    MG3FileSimplePlaneSource planes(source, model);
+                    ASSERT_EQ(planes.initialize(), SC_STATUS_SUCCESS);
+                    std::unique_ptr<MG3PlaneStoreClient> client(planes.createPlaneStoreClient());
+                    ASSERT_TRUE(client);
+                    // Later subblock first, so that a partial table walks from the row's page.
+                    for (uint32_t subblock : {1u, 0u, 1u}) {
+                        SCOPED_TRACE(subblock);
+                        std::vector<MG3PlaneRecord> records(64);
+                        ASSERT_EQ(client->getPlanes(0, subblock, records.data()), SC_STATUS_SUCCESS);
+                        for (uint32_t slot = 0; slot < 64; ++slot) {
+                            const MG3PlaneRecord& r = records[slot];
+                            const Expected* e = nullptr;
+                            for (const Expected& x : expected)
+                                if (x.subblock == subblock && x.slot == slot)
+                                    e = &x;
+                            ASSERT_EQ(r.isPresent(), e != nullptr) << slot;
+                            if (e == nullptr)
+                                continue;
+                            EXPECT_EQ(r.isRaw(), e->raw) << slot;
+                            EXPECT_TRUE(r.hasShortValue()) << slot;
+                            EXPECT_EQ(r.shortValue, e->shortValue) << slot;
+                            ASSERT_EQ(r.length, e->bytes.size()) << slot;
+                            EXPECT_EQ(r.ownsData(), !e->bytes.empty()) << slot;
+                            if (!e->bytes.empty()) {
+                                EXPECT_EQ(std::vector<uint8_t>(r.data, r.data + r.length), e->bytes) << slot;
+                            }
+                        }
+                    }
+                    EXPECT_TRUE(client->hasPlanes(0, 1, 1));
+                }
+}
+
 } // namespace
