@@ -109,13 +109,17 @@ SCStatus readMG2SubbandHeader(SCIOStreamInf& stream, MG2SubbandHeader& header)
 {
     header = MG2SubbandHeader();
     SCIOStreamReader reader(stream);
-    uint8_t bytes[4];
-    if (!reader.readBytes(bytes, 4))
+    // The marker is judged before anything after it is read: a wrong marker is 8106 even
+    // where the file ends inside the header.
+    uint8_t bytes[2];
+    if (!readMarker(reader, bytes))
         return MG2_STATUS_READ_ERROR;
     if (!isMarker(bytes, 0xAC))
         return MG2_STATUS_BAD_MARKER;
-    header.ditherColOffset = bytes[2];
-    header.ditherRowOffset = bytes[3];
+    if (!reader.readBytes(bytes, 2))
+        return MG2_STATUS_READ_ERROR;
+    header.ditherColOffset = bytes[0];
+    header.ditherRowOffset = bytes[1];
     if (!reader.readUInt32(header.numBlocks))
         return MG2_STATUS_READ_ERROR;
     return SC_STATUS_SUCCESS;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "sid/mg2/MG2BlockIterator.h"
 #include "sid/mg2/MG2BlockSet.h"
@@ -487,6 +488,28 @@ TEST(MG2Index, MalformedFilesAreRefused)
         EXPECT_EQ(opened.index->getSubband(0)->loadBlockSet(0, set, owns), c.load);
         if (owns)
             delete set;
+    }
+}
+
+// A subband header cut short by the end of the file: the marker decides before the length.
+TEST(MG2Index, SubbandHeaderCutShortByTheEndOfTheFile)
+{
+    const MG2File good = blocksInLowPass({{0, 0, 7, 7}}).build();
+    const std::pair<std::vector<uint8_t>, SCStatus> cases[] = {
+        {{0xFF}, MG2_STATUS_READ_ERROR},
+        {{0xFF, 0xAB}, MG2_STATUS_BAD_MARKER},
+        {{0x00, 0xAC, 0x00}, MG2_STATUS_BAD_MARKER},
+        {{0xFF, 0xAC, 0x00}, MG2_STATUS_READ_ERROR},
+        {{0xFF, 0xAC, 0x00, 0x00, 0x00, 0x00, 0x00}, MG2_STATUS_READ_ERROR},
+        {{0xFF, 0xAC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const auto& [tail, status] : cases) {
+        SCOPED_TRACE(tail.size());
+        MG2File file = good;
+        // The last subband's header moves to the end of the file.
+        file.bytes.patchU32(file.subbandOffsetsOffset + 4 * 3, uint32_t(file.bytes.size()));
+        file.bytes.bytes(tail);
+        EXPECT_EQ(readMG2Index(file.vector()).status, status);
     }
 }
 
