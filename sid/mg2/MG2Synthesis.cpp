@@ -27,6 +27,16 @@ inline int64_t mirror(int64_t q, int64_t n) noexcept
 
 }  // namespace
 
+// An AVX2 build of the two kernels beside the baseline one, chosen at load time. The floats are
+// the same either way: no contraction, the same operations in the same order, each rounded to
+// single precision as before.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define MG2_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define MG2_VECTOR_CLONES
+#endif
+
+MG2_VECTOR_CLONES
 void synthesize97Line(float* output, int32_t first, int32_t last, const float* low, const float* high, int32_t stride,
                       int32_t lowCount, int32_t highCount)
 {
@@ -123,6 +133,7 @@ void synthesize97Line(float* output, int32_t first, int32_t last, const float* l
         out[2 * pairs] = sp[pairs];
 }
 
+MG2_VECTOR_CLONES
 void synthesize97Columns(float* output, int32_t outStride, int32_t first, int32_t last, const float* low,
                          int32_t lowStride, const float* high, int32_t highStride, int32_t width, int32_t lowCount,
                          int32_t highCount)
