@@ -153,7 +153,7 @@ void decodeMG3(benchmark::State& state, Region r)
         state.SkipWithError("opj_compress did not make the reference image");
         return;
     }
-    double best = 1e30;
+    double best = 1e30, bestRead = 1e30;
     int64_t peak = 0;
     for (auto _ : state) {
         const int64_t before = g_live.load();
@@ -165,12 +165,15 @@ void decodeMG3(benchmark::State& state, Region r)
             return;
         }
         SCISceneBuffer buffer(chain.tool->getPixelProps(), r.w, r.h, nullptr);
+        const auto t1 = std::chrono::steady_clock::now();
         if (chain.tool->read(SCIScene(r.x, r.y, r.w, r.h, 1.0 / double(1u << r.level)), buffer) != 0) {
             state.SkipWithError("read failed");
             return;
         }
         benchmark::DoNotOptimize(buffer.getBandData(0));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        const auto t2 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double>(t2 - t0).count());
+        bestRead = std::min(bestRead, std::chrono::duration<double>(t2 - t1).count());
         // Peak heap of the open and decode (operator new only: the memory stream and the scene
         // buffer allocate with malloc).
         peak = std::max(peak, g_peak.load() - before);
@@ -181,8 +184,10 @@ void decodeMG3(benchmark::State& state, Region r)
     state.counters["peak_heap_MiB"] = double(peak) / (1 << 20);
     if (bare > 0) {
         state.counters["vs_opj"] = best / bare;
-        std::printf("MG3 %ux%u at level %u: %.1f ms vs OpenJPEG %.1f ms, ratio %.2f (limit 1.0)\n", r.w, r.h, r.level,
-                    best * 1e3, bare * 1e3, best / bare);
+        state.counters["read_vs_opj"] = bestRead / bare;
+        std::printf("MG3 %ux%u at level %u: %.1f ms (open and read; the read alone %.1f ms) vs OpenJPEG %.1f ms, "
+                    "ratio %.2f, read alone %.2f (limit 1.0)\n",
+                    r.w, r.h, r.level, best * 1e3, bestRead * 1e3, bare * 1e3, best / bare, bestRead / bare);
     }
 }
 
