@@ -179,7 +179,14 @@ TEST(ExtractorSID, MG2ImagesAloneAndInAMosaicWithAnMG3Image) {
     EXPECT_EQ(ex.MinMagnification(), 0.25);
     extractPixels(ex, 0, 0, int(w2), int(h2), 1.0);
     EXPECT_EQ(countMismatches(*ex.Bitmap(), [&](int x, int y, int k) { return src2[size_t(k)][size_t(y) * w2 + size_t(x)]; }), 0);
+    // A failed open empties the extractor and keeps the properties of the image opened last.
+    ex.DisplayType(DisplayTypeEnum::NIRRed);
     std::remove(plain.c_str());
+    EXPECT_EQ(extractorMessageOf([&] { ex.OpenSID(plain); }), "can't open file: " + plain + " [50613]");
+    EXPECT_TRUE(ex.IsEmpty());
+    EXPECT_EQ(ex.Width(), 48);
+    EXPECT_EQ(ex.FullPath(), plain);
+    EXPECT_EQ(ex.Bands().Red(), 1);  // every open attempt resets the bands
 
     // The MG3 image (40 x 24) comes first, its upper left at (1030, 1992); the embedded MG2
     // image (48 x 32 at (1000, 2000)) is drawn over it. Together they cover 1000..1069 x
