@@ -256,6 +256,14 @@ SCStatus MG2FileDBInfo::readIndexFromStream()
     return SC_STATUS_SUCCESS;
 }
 
+bool MG2FileDBInfo::reserveCachedBandBytes(uint64_t bytes) noexcept
+{
+    if (m_cachedBandBytes > m_fileSize || bytes > m_fileSize - m_cachedBandBytes)
+        return false;
+    m_cachedBandBytes += bytes;
+    return true;
+}
+
 std::unique_ptr<MG2DBInfo> MG2FileDBInfo::clone() const
 {
     SCIOStreamInf* copy = m_stream->duplicate();

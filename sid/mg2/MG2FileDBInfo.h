@@ -100,7 +100,7 @@ private:
 class MG2FileDBInfo : public MG2DBInfo {
 public:
     // keepOpen: the stream stays open between accesses (stream usage 2). cacheBlockSets: every
-    // loaded block set is kept (memory usage 4).
+    // loaded block set is kept (memory usage 4; see reserveCachedBandBytes).
     MG2FileDBInfo(SCIOStreamInf& stream, bool dither, bool keepOpen, bool cacheBlockSets) noexcept;
     ~MG2FileDBInfo() override;
 
@@ -125,6 +125,12 @@ public:
     // The size of the stream when the index was read: no read goes past it.
     uint64_t getFileSize() const noexcept { return m_fileSize; }
     bool getCacheBlockSets() const noexcept { return m_cacheBlockSets; }
+    // Counts bytes of band data towards the block sets kept with cacheBlockSets; false, and
+    // nothing counted, when the kept sets would then span more bytes than the file holds. The
+    // bands of different blocks never share bytes in a sound file, so only a block table that
+    // names the same band data from many blocks is refused: its further sets are handed out
+    // for the caller to delete, which keeps the memory of a hostile file bounded by its size.
+    bool reserveCachedBandBytes(uint64_t bytes) noexcept;
 
 private:
     [[nodiscard]] SCStatus readIndexFromStream();
@@ -135,6 +141,7 @@ private:
     bool m_cacheBlockSets;
     uint32_t m_metadataOffset = 0;
     uint64_t m_fileSize = 0;
+    uint64_t m_cachedBandBytes = 0;
 };
 
 // The samples of a child subband that the synthesis of the parent rectangle needs, clipped to

@@ -252,6 +252,8 @@ SCStatus MG2FileSubbandInfo::loadBlockSet(uint32_t block, MG2BlockSet*& set, boo
     auto loaded = std::make_unique<MG2BlockSet>(uint32_t(bandOffsets.size()), block, rect);
     const uint32_t blockWidth = uint32_t(rect.getNumCols()), blockHeight = uint32_t(rect.getNumRows());
 
+    // The file bytes the bands span, each band from its header up to its end.
+    uint64_t bandBytes = 0;
     for (uint32_t b = 0; b < bandOffsets.size(); ++b) {
         if (bandOffsets[b] == 0)
             continue;
@@ -264,10 +266,11 @@ SCStatus MG2FileSubbandInfo::loadBlockSet(uint32_t block, MG2BlockSet*& set, boo
         status = band->readHeader(bandOffsets[b], blockWidth, blockHeight);
         if (status != SC_STATUS_SUCCESS)
             return status;
+        bandBytes += std::min(end, m_owner->getFileSize()) - bandOffsets[b];
         loaded->setBand(b, std::move(band));
     }
 
-    if (!m_cache.empty()) {
+    if (!m_cache.empty() && m_owner->reserveCachedBandBytes(bandBytes)) {
         m_cache[block] = std::move(loaded);
         set = m_cache[block].get();
         return SC_STATUS_SUCCESS;

@@ -413,6 +413,59 @@ TEST(MG2Index, HighMemoryUsageKeepsBlockSets)
     }
 }
 
+// A hostile block table naming one large band from many blocks: kept block sets hold no more
+// band bytes than the file has, the rest are handed to the caller as with per-use loading.
+TEST(MG2Index, KeptBlockSetsNeverHoldMoreBandBytesThanTheFile)
+{
+    std::vector<SCIRect> rects;
+    for (int32_t i = 0; i < 200; ++i)
+        rects.push_back(SCIRect{64 * i, 0, 64 * i + 63, 63});
+    MG2Writer w = blocksInLowPass(rects);
+    MG2WriterBand big;
+    big.tileWidth = 1;
+    big.tileHeight = 1;   // 4096 tiles
+    std::vector<MG2WriterBlock>& blocks = w.subbands[0].blocks;
+    blocks[0].bands = {big};
+    for (size_t i = 1; i < blocks.size(); ++i)
+        blocks[i].bands = {std::nullopt};
+    MG2File file = w.build();
+    // Even blocks name block 0's band, odd ones the next subband, so that every even block's
+    // band ends where block 0's does.
+    const size_t a = file.subbands[0].blocks[0].bands[0].offset, b = file.subbands[1].offset;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        file.bytes.patchU32(file.subbands[0].blocks[i].recordOffset, uint32_t(i % 2 ? b : a));
+
+    for (bool cache : {false, true}) {
+        SCOPED_TRACE(cache);
+        const OpenedIndex opened = readMG2Index(file.vector(), cache);
+        ASSERT_EQ(opened.status, 0u);
+        ASSERT_EQ(opened.index->openStream(), 0u);
+        MG2SubbandInfo& sb = *opened.index->getSubband(0);
+        uint64_t keptBytes = 0;
+        uint32_t handedOut = 0;
+        for (uint32_t block = 0; block < 200; block += 2) {
+            MG2BlockSet* set = nullptr;
+            bool owns = false;
+            ASSERT_EQ(sb.loadBlockSet(block, set, owns), 0u) << block;
+            std::unique_ptr<MG2BlockSet> held(owns ? set : nullptr);
+            ASSERT_EQ(set->getBand(0)->getNumTiles(), 4096u);
+            if (owns) {
+                ++handedOut;
+                continue;
+            }
+            keptBytes += b - a;
+            MG2BlockSet* again = nullptr;
+            ASSERT_EQ(sb.loadBlockSet(block, again, owns), 0u);
+            EXPECT_EQ(again, set);
+            EXPECT_FALSE(owns);
+        }
+        EXPECT_LE(keptBytes, file.vector().size());
+        EXPECT_EQ(handedOut, cache ? 100u - keptBytes / (b - a) : 100u);
+        if (cache)
+            EXPECT_GT(keptBytes, 0u);
+    }
+}
+
 TEST(MG2Index, StreamIsClosedAfterTheReadUnlessKeptOpen)
 {
     const std::vector<uint8_t> bytes = MG2Writer(8, 8, 1, 1).build().vector();
