@@ -5,7 +5,10 @@
 J2KHeapReserve::~J2KHeapReserve() { release(); }
 
 void J2KHeapReserve::keep(size_t bytes, size_t blockBytes) noexcept {
-    if (m_top != nullptr || blockBytes == 0) return;
+    // glibc's adaptive mmap threshold stops at 32 MiB: larger blocks are mappings of their own
+    // whatever happens, so reserving them would only take address space.
+    constexpr size_t kMaxBlockBytes = size_t(32) << 20;
+    if (m_top != nullptr || blockBytes == 0 || blockBytes > kMaxBlockBytes) return;
     // A bounded number of blocks: the span is a few band working sets, not a whole image.
     constexpr size_t kMaxBlocks = 64;
     size_t count = bytes / blockBytes + 1;

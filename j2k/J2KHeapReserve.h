@@ -23,8 +23,9 @@ public:
     J2KHeapReserve(const J2KHeapReserve&) = delete;
     J2KHeapReserve& operator=(const J2KHeapReserve&) = delete;
 
-    // Reserves about `bytes` in blocks of blockBytes (at least 2 blocks); does nothing when a
-    // reserve is held already or memory is short.
+    // Reserves about `bytes` in blocks of blockBytes (at least 2 blocks, at most 64); does
+    // nothing when a reserve is held already, for blocks above 32 MiB (the allocator maps those
+    // on their own anyway) or when memory is short.
     void keep(size_t bytes, size_t blockBytes) noexcept;
     // Lets the reserve go.
     void release() noexcept;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SCIBandUseHint.h"
 #include "metadata/SCIMetadataAccessors.h"
 #include "support/PatternStage.h"
 
@@ -323,3 +324,49 @@ TEST(SCIBandSelectFilter, InputsLiveUntilTheFilterIsReleased)
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern stage that can be told which bands a read uses: it notes every hint and the one in
+// force when its decode begins.
+class HintedStage : public PatternStage, public SCIBandUseHint {
+public:
+    explicit HintedStage(const PatternStageConfig& config) : PatternStage(config) {}
+    void setBandsUsed(const bool* used, uint16_t count) noexcept override
+    {
+        current = used == nullptr ? std::vector<bool>() : std::vector<bool>(used, used + count);
+        hints.push_back(current);
+    }
+    SCStatus decodeBegin(const SCIScene& scene) override
+    {
+        atBegin = current;
+        return PatternStage::decodeBegin(scene);
+    }
+    std::vector<bool> current, atBegin;
+    std::vector<std::vector<bool>> hints;
+};
+
+} // namespace
+
+TEST(SCIBandSelectFilter, InputsThatTakeAHintLearnTheBandsOfTheirReadOnly)
+{
+    PatternStageConfig config;
+    config.width = 40;
+    config.height = 30;
+    config.numBands = 4;
+    config.colorSpace = SCI_COLORSPACE_CMYK;
+    RefPtr<HintedStage> hinted(new HintedStage(config));
+    RefPtr<PatternStage> plain = makeInput(3);
+    // Band 2 of the hinted input twice (the second a copy), band 0 once; band 1 of the other.
+    const std::vector<int> bands = {2, 0, 2, 1};
+    RefPtr<SCIBandSelectFilter> filter = makeFilter({hinted.get(), hinted.get(), hinted.get(), plain.get()},
+                                                    bands, 0, SCI_COLORSPACE_MULTISPECTRAL);
+    const SCIScene scene(0, 0, 40, 30, 1.0);
+    SentinelBuffer out(filter->getPixelProps(), 40, 30, 0, 0, 40, 30);
+    ASSERT_EQ(filter->read(scene, out.buffer()), 0u);
+    expectBands(out.buffer(), scene, {hinted.get(), hinted.get(), hinted.get(), plain.get()}, bands);
+    EXPECT_EQ(hinted->atBegin, (std::vector<bool>{true, false, true, false}));
+    // Withdrawn once the read has begun: a direct read later uses every band.
+    ASSERT_EQ(hinted->hints.size(), 2u);
+    EXPECT_TRUE(hinted->current.empty());
+}
