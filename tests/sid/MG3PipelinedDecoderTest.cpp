@@ -241,3 +241,33 @@ TEST(MG3DecoderToolTypes, WidenDataTypeForRange)
 }
 
 }  // namespace
+
+namespace {
+
+// A decode fetches every subblock it needs exactly once, strip after strip: the whole image at
+// full resolution reads all subblocks; at a reduced level only the subbands of the levels kept
+// and the residual above them.
+TEST(MG3PipelinedDecoder, FetchesEachSubblockOnce)
+{
+    MG3ImageInfo info(header(70, 52, 3, 8, 2));
+    MG3FakePlaneStoreClient client(2);
+    DecodeBase base(&info, &client);
+    for (int d = 0; d <= 3; ++d) {
+        SCOPED_TRACE(d);
+        const int32_t w = ceilShiftRight(70, d), h = ceilShiftRight(52, d);
+        const size_t before = client.getFetched().size();
+        std::vector<int32_t> out;
+        ASSERT_EQ(decodeRect(base, info, SCIRect{0, 0, w - 1, h - 1}, d, 16, out), 0);
+        std::vector<std::pair<uint8_t, uint32_t>> fetched(client.getFetched().begin() + long(before),
+                                                          client.getFetched().end());
+        std::sort(fetched.begin(), fetched.end());
+        EXPECT_EQ(std::adjacent_find(fetched.begin(), fetched.end()), fetched.end());
+        const int lastSubband = d == 0 ? 4 * 3 : 4 * (3 - d) + 1;
+        size_t expected = 0;
+        for (int s = 0; s <= lastSubband; ++s)
+            expected += size_t(info.getSubband(uint8_t(s)).rows) * info.getSubband(uint8_t(s)).columns;
+        EXPECT_EQ(fetched.size(), expected);
+    }
+}
+
+}  // namespace
