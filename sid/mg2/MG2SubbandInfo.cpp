@@ -200,7 +200,9 @@ SCStatus MG2FileSubbandInfo::readBlockTable(const MG2SubbandHeader& header, uint
 
     std::vector<SCIRect> rects(static_cast<size_t>(numBlocks));
     m_blockStarts.assign(size_t(numBlocks) + 1, 0);
+    m_misplaced.assign(size_t(numBlocks), false);
     std::vector<uint32_t> bandOffsets;
+    uint32_t highestOffset = 0;
     for (uint32_t i = 0; i < numBlocks; ++i) {
         SCStatus status = readBlockRecord(i, bandOffsets, rects[i]);
         if (status != SC_STATUS_SUCCESS)
@@ -208,11 +210,15 @@ SCStatus MG2FileSubbandInfo::readBlockTable(const MG2SubbandHeader& header, uint
         const SCIRect& r = rects[i];
         if (r.x0 < 0 || r.y0 < 0 || r.x1 < r.x0 || r.y1 < r.y0)
             return MG2_STATUS_READ_ERROR;
-        for (uint32_t offset : bandOffsets)
-            if (offset != 0) {
+        for (uint32_t offset : bandOffsets) {
+            if (offset == 0)
+                continue;
+            if (m_blockStarts[i] == 0)
                 m_blockStarts[i] = offset;
-                break;
-            }
+            if (offset <= highestOffset)
+                m_misplaced[i] = true;
+            highestOffset = std::max(highestOffset, offset);
+        }
     }
     m_blockStarts[size_t(numBlocks)] = end;
 
@@ -243,6 +249,9 @@ SCStatus MG2FileSubbandInfo::loadBlockSet(uint32_t block, MG2BlockSet*& set, boo
         set = m_cache[block].get();
         return SC_STATUS_SUCCESS;
     }
+
+    if (m_misplaced[block])
+        return MG2_STATUS_READ_ERROR;
 
     std::vector<uint32_t> bandOffsets;
     SCIRect rect;

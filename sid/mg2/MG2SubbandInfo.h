@@ -103,6 +103,10 @@ public:
     [[nodiscard]] SCStatus readBlockTable(const MG2SubbandHeader& header, uint64_t end,
                                           bool cacheBlockSets);
 
+    // Also 8101 for a block whose band data offsets do not lie beyond every earlier non-zero
+    // band data offset of the table: each band's data ends where the next one begins, so such
+    // a band would span bytes of another (or none), and loading the blocks of a hostile table
+    // that names one large band many times would take the square of the file's size.
     [[nodiscard]] SCStatus loadBlockSet(uint32_t block, MG2BlockSet*& set, bool& callerOwns) override;
 
     uint64_t getOffset() const noexcept { return m_offset; }
@@ -129,6 +133,8 @@ private:
     uint64_t m_offset;
     // N + 1 entries; entry N is the end of the subband's data.
     std::vector<uint64_t> m_blockStarts;
+    // N entries: true for a block with a band data offset at or below an earlier one.
+    std::vector<bool> m_misplaced;
     // N entries with cached block sets, else none.
     std::vector<std::unique_ptr<MG2BlockSet>> m_cache;
     std::vector<uint8_t> m_readBuffer;

@@ -413,56 +413,74 @@ TEST(MG2Index, HighMemoryUsageKeepsBlockSets)
     }
 }
 
-// A hostile block table naming one large band from many blocks: kept block sets hold no more
-// band bytes than the file has, the rest are handed to the caller as with per-use loading.
-TEST(MG2Index, KeptBlockSetsNeverHoldMoreBandBytesThanTheFile)
+// Hostile block tables that name one large band from many blocks. Within a subband a band
+// must lie beyond every earlier one; across subbands the kept block sets hold no more band
+// bytes than the file has, the rest being handed to the caller as with per-use loading.
+TEST(MG2Index, BandDataNamedTwiceIsNotLoadedOrKeptTwice)
 {
-    std::vector<SCIRect> rects;
-    for (int32_t i = 0; i < 200; ++i)
-        rects.push_back(SCIRect{64 * i, 0, 64 * i + 63, 63});
-    MG2Writer w = blocksInLowPass(rects);
     MG2WriterBand big;
     big.tileWidth = 1;
-    big.tileHeight = 1;   // 4096 tiles
+    big.tileHeight = 1;   // 4096 tiles in a 64 x 64 block
+    const auto loadAll = [](const std::vector<uint8_t>& bytes, bool cache,
+                            const std::vector<std::pair<uint32_t, uint32_t>>& blocks,
+                            std::vector<SCStatus>& statuses, std::vector<bool>& kept) {
+        const OpenedIndex opened = readMG2Index(bytes, cache);
+        ASSERT_EQ(opened.status, 0u);
+        ASSERT_EQ(opened.index->openStream(), 0u);
+        for (const auto& [subband, block] : blocks) {
+            MG2BlockSet* set = nullptr;
+            bool owns = false;
+            statuses.push_back(opened.index->getSubband(subband)->loadBlockSet(block, set, owns));
+            std::unique_ptr<MG2BlockSet> held(owns ? set : nullptr);
+            kept.push_back(set != nullptr && !owns);
+            if (set != nullptr)
+                EXPECT_EQ(set->getBand(0)->getNumTiles(), 4096u);
+        }
+    };
+
+    // One subband: even blocks name block 0's band, odd ones the next subband, so that every
+    // even block's band would end where block 0's does.
+    std::vector<SCIRect> rects;
+    for (int32_t i = 0; i < 8; ++i)
+        rects.push_back(SCIRect{64 * i, 0, 64 * i + 63, 63});
+    MG2Writer w = blocksInLowPass(rects);
     std::vector<MG2WriterBlock>& blocks = w.subbands[0].blocks;
     blocks[0].bands = {big};
     for (size_t i = 1; i < blocks.size(); ++i)
         blocks[i].bands = {std::nullopt};
     MG2File file = w.build();
-    // Even blocks name block 0's band, odd ones the next subband, so that every even block's
-    // band ends where block 0's does.
     const size_t a = file.subbands[0].blocks[0].bands[0].offset, b = file.subbands[1].offset;
     for (size_t i = 0; i < blocks.size(); ++i)
         file.bytes.patchU32(file.subbands[0].blocks[i].recordOffset, uint32_t(i % 2 ? b : a));
-
     for (bool cache : {false, true}) {
         SCOPED_TRACE(cache);
-        const OpenedIndex opened = readMG2Index(file.vector(), cache);
-        ASSERT_EQ(opened.status, 0u);
-        ASSERT_EQ(opened.index->openStream(), 0u);
-        MG2SubbandInfo& sb = *opened.index->getSubband(0);
-        uint64_t keptBytes = 0;
-        uint32_t handedOut = 0;
-        for (uint32_t block = 0; block < 200; block += 2) {
-            MG2BlockSet* set = nullptr;
-            bool owns = false;
-            ASSERT_EQ(sb.loadBlockSet(block, set, owns), 0u) << block;
-            std::unique_ptr<MG2BlockSet> held(owns ? set : nullptr);
-            ASSERT_EQ(set->getBand(0)->getNumTiles(), 4096u);
-            if (owns) {
-                ++handedOut;
-                continue;
-            }
-            keptBytes += b - a;
-            MG2BlockSet* again = nullptr;
-            ASSERT_EQ(sb.loadBlockSet(block, again, owns), 0u);
-            EXPECT_EQ(again, set);
-            EXPECT_FALSE(owns);
-        }
-        EXPECT_LE(keptBytes, file.vector().size());
-        EXPECT_EQ(handedOut, cache ? 100u - keptBytes / (b - a) : 100u);
-        if (cache)
-            EXPECT_GT(keptBytes, 0u);
+        std::vector<SCStatus> statuses;
+        std::vector<bool> kept;
+        loadAll(file.vector(), cache, {{0, 0}, {0, 2}, {0, 4}, {0, 0}}, statuses, kept);
+        EXPECT_EQ(statuses, (std::vector<SCStatus>{0, MG2_STATUS_READ_ERROR, MG2_STATUS_READ_ERROR, 0}));
+        EXPECT_EQ(kept, (std::vector<bool>{cache, false, false, cache}));
+    }
+
+    // Every subband's one block names the band of subband 0: each subband is sound on its own.
+    MG2Writer across(16, 16, 1, 1);
+    for (MG2WriterSubband& subband : across.subbands) {
+        subband.blocks.resize(1);
+        subband.blocks[0].rect = SCIRect{0, 0, 63, 63};
+        subband.blocks[0].bands = {std::nullopt};
+    }
+    across.subbands[0].blocks[0].bands = {big};
+    MG2File shared = across.build();
+    const uint32_t band = uint32_t(shared.subbands[0].blocks[0].bands[0].offset);
+    for (uint32_t i = 1; i < 4; ++i)
+        shared.bytes.patchU32(shared.subbands[i].blocks[0].recordOffset, band);
+    for (bool cache : {false, true}) {
+        SCOPED_TRACE(cache);
+        std::vector<SCStatus> statuses;
+        std::vector<bool> kept;
+        loadAll(shared.vector(), cache, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}}, statuses, kept);
+        EXPECT_EQ(statuses, (std::vector<SCStatus>(5, 0)));
+        // Subband 0's band alone spans most of the file.
+        EXPECT_EQ(kept, (std::vector<bool>{cache, false, false, false, cache}));
     }
 }
 
