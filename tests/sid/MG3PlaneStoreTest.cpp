@@ -99,6 +99,64 @@ TEST(MG3PlaneHeader, CutShortIsAFormatErrorOnlyThroughAWindow)
     }
 }
 
+// A plane body cut short by the end of the data: a 16-bit value through a window is a format
+// error, coded bytes cut short are a read error, and so is anything cut short without a window.
+TEST(MG3PlaneHeader, BodiesCutShortGiveTheirStatus)
+{
+    struct Case {
+        const char* name;
+        bool shortValues;
+        std::vector<uint8_t> bytes;
+        uint32_t length;
+        SCStatus windowed, direct;
+    };
+    const std::vector<Case> cases = {
+        {"whole body with its 16-bit value", true, {0x12, 0x34, 7, 8, 9}, 3, 0, 0},
+        {"16-bit value cut short", true, {0x12}, 0, 2005, 2001},
+        {"coded bytes cut short after the 16-bit value", true, {0x12, 0x34, 7}, 3, 2001, 2001},
+        {"coded bytes cut short", false, {7, 8}, 3, 2001, 2001},
+    };
+    const MG3ImageInfo info = mg3TestImageInfo(2, 2, 0, 2);
+    for (const Case& c : cases)
+        for (bool windows : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (windows ? " windows" : ""));
+            auto stream = makeMemStream(c.bytes);
+            MG3PlanesetLayout layout;
+            layout.layout = MG3PlanesetLayout::kInterleaved;
+            std::unique_ptr<MG3FilePlaneReader> reader(
+                createPlaneReader(&info, layout, stream.get(), false, c.shortValues, true, windows));
+            ASSERT_TRUE(reader);
+            MG3PlaneRecord record;
+            const SCStatus status = reader->readPlaneRecord(0, record, c.length, true);
+            ASSERT_EQ(status, windows ? c.windowed : c.direct);
+            if (status != 0)
+                continue;
+            EXPECT_TRUE(record.isPresent() && record.isRaw() && record.hasShortValue() && record.ownsData());
+            EXPECT_EQ(record.shortValue, 0x1234);
+            ASSERT_EQ(record.length, 3u);
+            EXPECT_EQ(std::vector<uint8_t>(record.data, record.data + 3), (std::vector<uint8_t>{7, 8, 9}));
+        }
+}
+
+// Only data-first readers walk between subblock starts; the other layouts refuse it with 2015.
+TEST(MG3PlaneHeader, OnlyDataFirstReadersWalkToASubblockStart)
+{
+    const MG3ImageInfo info = mg3TestImageInfo(4, 2, 0, 2);
+    auto stream = makeMemStream(std::vector<uint8_t>(64, 0x81));
+    for (uint8_t layout : {uint8_t(0), uint8_t(2), uint8_t(3)}) {
+        SCOPED_TRACE(int(layout));
+        MG3PlanesetLayout planeset;
+        planeset.layout = layout;
+        std::unique_ptr<MG3FilePlaneReader> reader(
+            createPlaneReader(&info, planeset, stream.get(), false, false, true, false));
+        ASSERT_TRUE(reader);
+        MG3PlaneDesc result;
+        uint64_t header = 0, data = 0;
+        EXPECT_EQ(reader->findSubblockStart(MG3PlaneDesc(0, 0, 0, 0), 0, 0, 1, result, header, data),
+                  layout == MG3PlanesetLayout::kDataFirst ? SC_STATUS_SUCCESS : MG3_STATUS_INVALID);
+    }
+}
+
 TEST(MG3PlaneHeader, EncoderRoundTripsThroughTheReader)
 {
     const MG3ImageInfo info = mg3TestImageInfo(2, 2, 0, 2);
