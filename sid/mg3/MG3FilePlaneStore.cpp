@@ -148,6 +148,9 @@ SCStatus MG3FilePlaneStore::setUp(MG3FilePlaneReader& reader)
     if (status != SC_STATUS_SUCCESS)
         return status;
     const SCStatus scan = reader.scanForPlanes(*this, m_planeset.dataStart);
+    // Clients only read the table from here on.
+    if (auto* full = dynamic_cast<MG3FullMSPTable*>(m_table.get()))
+        full->finishInserts();
     status = reader.closeStream();
     return scan != SC_STATUS_SUCCESS ? scan : status;
 }

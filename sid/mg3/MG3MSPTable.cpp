@@ -30,29 +30,64 @@ SCStatus MG3FullMSPTable::insert(const MG3PlaneDesc& desc, const MG3PlanePositio
     try {
         if (m_subbands.empty())
             m_subbands.resize(m_numSubbands);
-        std::vector<Entry>& entries = m_subbands[desc.subband];
-        const Entry entry{position.dataPosition, position.headerPosition, desc.subblock, desc.band, desc.plane};
-        if (entries.empty() || entries.back().subblock < desc.subblock) {
-            entries.push_back(entry);
+        SubbandEntries& subband = m_subbands[desc.subband];
+        std::vector<Entry>& entries = subband.entries;
+        const auto sortedEnd = entries.begin() + std::ptrdiff_t(subband.sorted);
+        const auto at = std::lower_bound(entries.begin(), sortedEnd, desc.subblock,
+                                         [](const Entry& e, uint32_t n) { return e.subblock < n; });
+        if (at != sortedEnd && at->subblock == desc.subblock)
+            return SC_STATUS_SUCCESS; // the first insert wins
+        // After every sorted entry and none out of order before it: the common case.
+        const bool inOrder = at == sortedEnd && subband.sorted == entries.size();
+        entries.push_back(Entry{position.dataPosition, position.headerPosition, desc.subblock, desc.band, desc.plane});
+        ++m_entryCount;
+        if (inOrder) {
+            ++subband.sorted;
         } else {
-            auto at = std::lower_bound(entries.begin(), entries.end(), desc.subblock,
-                                       [](const Entry& e, uint32_t n) { return e.subblock < n; });
-            if (at != entries.end() && at->subblock == desc.subblock)
-                return SC_STATUS_SUCCESS; // the first insert wins
-            entries.insert(at, entry);
+            m_pending = true;
+            // Merged once the unsorted part is as large as the sorted one, so repeats cannot pile
+            // up and every entry takes part in a logarithmic number of merges.
+            if (entries.size() - subband.sorted >= std::max<size_t>(subband.sorted, 1024))
+                merge(subband);
         }
     } catch (const std::bad_alloc&) {
         return MG3_STATUS_OUT_OF_MEMORY;
     }
-    ++m_entryCount;
     return SC_STATUS_SUCCESS;
+}
+
+void MG3FullMSPTable::merge(SubbandEntries& subband)
+{
+    std::vector<Entry>& entries = subband.entries;
+    if (subband.sorted == entries.size())
+        return;
+    auto bySubblock = [](const Entry& a, const Entry& b) { return a.subblock < b.subblock; };
+    const auto middle = entries.begin() + std::ptrdiff_t(subband.sorted);
+    // Both steps are stable, so of the entries of one subblock the one inserted first comes first
+    // and is the one kept.
+    std::stable_sort(middle, entries.end(), bySubblock);
+    std::inplace_merge(entries.begin(), middle, entries.end(), bySubblock);
+    const auto last = std::unique(entries.begin(), entries.end(),
+                                  [](const Entry& a, const Entry& b) { return a.subblock == b.subblock; });
+    m_entryCount -= uint32_t(entries.end() - last);
+    entries.erase(last, entries.end());
+    subband.sorted = entries.size();
+}
+
+void MG3FullMSPTable::finishInserts()
+{
+    if (!m_pending)
+        return;
+    for (SubbandEntries& subband : m_subbands)
+        merge(subband);
+    m_pending = false;
 }
 
 const MG3FullMSPTable::Entry* MG3FullMSPTable::find(uint8_t subband, uint32_t subblock) const
 {
     if (subband >= m_subbands.size())
         return nullptr;
-    const std::vector<Entry>& entries = m_subbands[subband];
+    const std::vector<Entry>& entries = m_subbands[subband].entries;
     auto at = std::lower_bound(entries.begin(), entries.end(), subblock,
                                [](const Entry& e, uint32_t n) { return e.subblock < n; });
     return at != entries.end() && at->subblock == subblock ? &*at : nullptr;
@@ -62,6 +97,7 @@ SCStatus MG3FullMSPTable::lookup(const MG3PlaneDesc& request, MG3PlaneReader&, b
                                  uint64_t& dataPosition, uint64_t& headerPosition)
 {
     found = false;
+    finishInserts();
     const Entry* entry = find(request.subband, request.subblock);
     if (entry == nullptr || !notAfter(entry->band, entry->plane, request))
         return SC_STATUS_SUCCESS;

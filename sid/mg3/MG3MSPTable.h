@@ -39,9 +39,13 @@ protected:
     const MG3ImageInfo* m_info; // not owned
 };
 
-// One entry per subblock that has data. Entries of a subband are kept sorted by subblock number
-// (the scans deliver them in that order), so the table grows with the planes the file holds, never
-// with the subblock count an image header declares.
+// One entry per subblock that has data. Entries of a subband are kept sorted by subblock number,
+// so the table grows with the planes the file holds, never with the subblock count an image header
+// declares. A scan delivers each subband's subblocks in increasing order, except that every
+// raster block starts again from the low numbers: such entries are appended and merged in batches
+// (n log n overall, never an insertion into the middle per entry), and the first insert of a
+// subblock still wins. The plane store calls finishInserts after its scan, so that lookups only
+// read.
 class MG3FullMSPTable final : public MG3MSPTable {
 public:
     // subblockCounts (not owned) holds rows x columns per subband, numSubbands of them.
@@ -54,7 +58,14 @@ public:
     [[nodiscard]] SCStatus lookup(const MG3PlaneDesc& request, MG3PlaneReader& reader, bool& found,
                                   MG3PlaneDesc& start, uint64_t& dataPosition, uint64_t& headerPosition) override;
 
-    uint32_t getEntryCount() const { return m_entryCount; }
+    // Merges the entries that came out of order into the sorted ones (a lookup does it too when
+    // it is still pending).
+    void finishInserts();
+    uint32_t getEntryCount()
+    {
+        finishInserts();
+        return m_entryCount;
+    }
 
 private:
     struct Entry {
@@ -64,14 +75,22 @@ private:
         uint16_t band;
         uint8_t plane;
     };
+    // entries[0, sorted) are sorted by subblock without repeats; the rest came out of order, in
+    // the order inserted, and may repeat subblocks.
+    struct SubbandEntries {
+        std::vector<Entry> entries;
+        size_t sorted = 0;
+    };
     const Entry* find(uint8_t subband, uint32_t subblock) const;
+    void merge(SubbandEntries& subband);
 
     uint8_t m_numSubbands;
     const uint32_t* m_subblockCounts;
     uint16_t m_numBands;
     uint8_t m_planesPerBand;
-    std::vector<std::vector<Entry>> m_subbands; // made at the first insert
+    std::vector<SubbandEntries> m_subbands; // made at the first insert
     uint32_t m_entryCount = 0;
+    bool m_pending = false; // some subband has entries out of order
 };
 
 // One page per row of subblocks: the position of the first subblock entered in the row and a

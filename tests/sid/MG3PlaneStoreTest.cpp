@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "support/MG3PlaneStoreFixture.h"
 #include "support/MG3PlaneWriter.h"
 #include "support/MG3TestImage.h"
+#include "support/TestTimeout.h"
 
 namespace {
 
@@ -295,6 +298,79 @@ TEST(MG3MSPTable, FullTableKeepsTheFirstInsertAndAppliesTheNotAfterRule)
             EXPECT_EQ(header, 20u);
         }
     }
+}
+
+// Raster blocks each list the subblocks of a subband from the low numbers again, with subblocks
+// that earlier blocks had already. Whatever the order, the first insert of a subblock is the one
+// found, and the table is built in n log n: two interleaved halves of a million subblocks take a
+// fraction of a second where an insertion into the middle per entry takes minutes.
+TEST(MG3MSPTable, FullTableTakesSubblocksInAnyOrderAndKeepsTheFirstInsert)
+{
+    struct Order {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint32_t>> inserts; // (subband, subblock)
+    };
+    const MG3ImageInfo info = mg3TestImageInfo(256, 128, 1, 2); // subbands of 64 x 32 subblocks
+    std::vector<uint32_t> counts;
+    for (uint8_t s = 0; s < info.getNumSubbands(); ++s)
+        counts.push_back(uint32_t(info.getSubband(s).rows) * info.getSubband(s).columns);
+    std::mt19937 rng(7);
+    std::vector<Order> orders(3);
+    orders[0].name = "three blocks of one subband, each from the low numbers";
+    for (int block = 0; block < 3; ++block)
+        for (uint32_t n = 0; n < counts[1]; ++n)
+            if (rng() % 3 != 0)
+                orders[0].inserts.push_back({1, n});
+    orders[1].name = "repeats while out of order";
+    for (uint32_t n : {50u, 60u, 10u, 10u, 55u, 10u, 60u, 0u, 50u})
+        orders[1].inserts.push_back({2, n});
+    orders[2].name = "blocks of columns across two subbands";
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint8_t s : {uint8_t(3), uint8_t(4)})
+            for (uint32_t row = 0; row < 32; ++row)
+                for (uint32_t column = half * 32; column < half * 32 + 32; ++column)
+                    if (rng() % 4 != 0)
+                        orders[2].inserts.push_back({s, row * 64 + column});
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        MG3FullMSPTable table(&info, info.getNumSubbands(), counts.data(), 1, 32);
+        std::map<std::pair<uint8_t, uint32_t>, uint64_t> first;
+        for (size_t k = 0; k < order.inserts.size(); ++k) {
+            const auto [subband, subblock] = order.inserts[k];
+            ASSERT_EQ(table.insert(MG3PlaneDesc(subblock, 0, subband, uint8_t(k % 32)), MG3PlanePosition{k + 1, k}),
+                      SC_STATUS_SUCCESS);
+            first.insert({{subband, subblock}, k});
+        }
+        EXPECT_EQ(table.getEntryCount(), first.size());
+        FakeWalker walker;
+        for (uint8_t s = 0; s < info.getNumSubbands(); ++s)
+            for (uint32_t n = 0; n < counts[s]; ++n) {
+                bool found = false;
+                MG3PlaneDesc start;
+                uint64_t data = 0, header = 0;
+                ASSERT_EQ(table.lookup(MG3PlaneDesc(n, MG3PlaneDesc::kAnyBand, s, MG3PlaneDesc::kAnyPlane), walker,
+                                       found, start, data, header),
+                          SC_STATUS_SUCCESS);
+                const auto at = first.find({s, n});
+                ASSERT_EQ(found, at != first.end()) << int(s) << " " << n;
+                if (!found)
+                    continue;
+                EXPECT_EQ(header, at->second) << int(s) << " " << n;
+                EXPECT_EQ(data, at->second + 1);
+                EXPECT_EQ(start, MG3PlaneDesc(n, 0, s, uint8_t(at->second % 32)));
+            }
+    }
+
+    ScopedTestTimeout timeout(20);
+    const MG3ImageInfo large = mg3TestImageInfo(2048, 2048, 0, 2); // 1024 x 1024 subblocks
+    const uint32_t count = 1024 * 1024;
+    MG3FullMSPTable table(&large, 1, &count, 1, 32);
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint32_t row = 0; row < 1024; ++row)
+            for (uint32_t column = half * 512; column < half * 512 + 512; ++column)
+                ASSERT_EQ(table.insert(MG3PlaneDesc(row * 1024 + column, 0, 0, 0), MG3PlanePosition{column, row}),
+                          SC_STATUS_SUCCESS);
+    EXPECT_EQ(table.getEntryCount(), count);
 }
 
 TEST(MG3MSPTable, PartialTableWalksFromThePageOrTheReadersLastHit)
