@@ -24,13 +24,17 @@ uint64_t computeMG3StoreEstimate(const MG3ImageInfo& info, int64_t sizeFigure)
     // P x S x N fits 64 bits: S is below 2^40 and P x N below 2^22.
     const uint64_t slots = uint64_t(info.getPlanesPerBand()) * info.getTotalSubblocks() * bands;
     const double sum = double(slots) * 8.0 + double(sizeFigure) * 3.4 / bands;
-    // The conversion saturates: huge sizes stay huge, negative ones count as none.
-    uint64_t truncated = 0;
-    if (sum >= 18446744073709551616.0)
-        truncated = ~uint64_t(0);
-    else if (sum > 0)
-        truncated = uint64_t(sum);
-    return truncated > ~uint64_t(0) - 11814 ? ~uint64_t(0) : truncated + 11814;
+    // Truncated toward zero to a signed 64-bit integer, saturating outside its range; the constant
+    // is added in unsigned arithmetic, so a sum below -11814 gives a value that compares as huge,
+    // as the signed result read as unsigned does.
+    int64_t truncated = 0;
+    if (sum < -9223372036854775808.0)
+        truncated = INT64_MIN;
+    else if (sum >= 9223372036854775808.0)
+        truncated = INT64_MAX;
+    else
+        truncated = int64_t(sum);
+    return uint64_t(truncated) + 11814;
 }
 
 SCStatus estimateMG3StoreSize(MG3Container& container, uint32_t imageId, uint64_t& size)

@@ -27,9 +27,9 @@ enum MG3MemoryModel : int {
 constexpr uint64_t kMG3PartialTableThreshold = 0x10000000;
 
 // The memory a full plane store of the image is estimated to need, in bytes:
-// planes x subblocks x bands x 8 + sizeFigure x 3.4 / bands + 11814, summed in double precision and
-// truncated toward zero; a sum beyond the 64-bit range saturates, a negative one gives 0 before the
-// constant is added.
+// planes x subblocks x bands x 8 + sizeFigure x 3.4 / bands + 11814, summed in double precision,
+// truncated toward zero to a signed 64-bit integer (saturating beyond its range) and the constant
+// added in unsigned 64-bit arithmetic: a sum below -11814 gives a huge estimate.
 uint64_t computeMG3StoreEstimate(const MG3ImageInfo& info, int64_t sizeFigure);
 
 // The estimate for image imageId of a container from its header and planeset packets: 0 and the

@@ -450,8 +450,12 @@ TEST(MG3MemoryModel, EstimateFollowsItsFormulaAndSaturates)
     EXPECT_EQ(computeMG3StoreEstimate(info, 1000), 32u * 17 * 8 + 3400 + 11814);
     const MG3ImageInfo three = mg3TestImageInfo(34, 2, 0, 2, 3);
     EXPECT_EQ(computeMG3StoreEstimate(three, 3000), 32u * 17 * 3 * 8 + 3400 + 11814);
-    EXPECT_EQ(computeMG3StoreEstimate(info, INT64_MAX), ~uint64_t(0));
-    EXPECT_EQ(computeMG3StoreEstimate(info, INT64_MIN), 11814u);
+    // Negative figures: the truncated sum is signed, so a small negative one lowers the estimate
+    // and one below -11814 reads as a huge unsigned value; beyond the 64-bit range it saturates.
+    EXPECT_EQ(computeMG3StoreEstimate(info, -2000), 32u * 17 * 8 + 11814 - 6800);
+    EXPECT_EQ(computeMG3StoreEstimate(info, -10000), uint64_t(int64_t(32 * 17 * 8 - 34000 + 11814)));
+    EXPECT_EQ(computeMG3StoreEstimate(info, INT64_MAX), uint64_t(INT64_MAX) + 11814);
+    EXPECT_EQ(computeMG3StoreEstimate(info, INT64_MIN), uint64_t(INT64_MIN) + 11814);
 }
 
 TEST(MG3MemoryModel, VariableConstructorModelAndPlanesetKindDecide)
