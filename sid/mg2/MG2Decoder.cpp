@@ -181,7 +181,11 @@ SCStatus MG2Decoder::begin(const SCIRect& rect, int32_t level, uint32_t stripHei
             const int64_t hl = std::min<int64_t>(sizeAt(m_index.getHeight()), INT32_MAX);
             SCIRect image{0, 0, int32_t(wl - 1), int32_t(hl - 1)};
             m_clipped = intersectRects(rect, image);
-            m_numStrips = uint32_t((int64_t(m_clipped.y1) + stripHeight - m_clipped.y0) / stripHeight);
+            // Nothing left after clipping is no strips (the formula alone would give -1 for
+            // strips of one row, a count of 2^32 - 1 once stored).
+            m_numStrips = isRectEmpty(m_clipped)
+                              ? 0
+                              : uint32_t((int64_t(m_clipped.y1) + stripHeight - m_clipped.y0) / stripHeight);
             return SC_STATUS_SUCCESS;
         },
         MG2_STATUS_UNKNOWN_EXCEPTION);

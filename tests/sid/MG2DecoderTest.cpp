@@ -294,8 +294,10 @@ TEST(MG2Decoder, StripsAndClipping)
     EXPECT_EQ(decoder.getClippedRect().x1, 29);
     EXPECT_EQ(decoder.getClippedRect().y1, 99);
     EXPECT_EQ(decoder.getNumStrips(), 1u);
-    ASSERT_EQ(decoder.begin(SCIRect{0, 100, 29, 120}, 0, 64), SC_STATUS_SUCCESS);
-    EXPECT_EQ(decoder.getNumStrips(), 0u);
+    for (uint32_t stripHeight : {1u, 2u, 64u}) {
+        ASSERT_EQ(decoder.begin(SCIRect{0, 100, 29, 120}, 0, stripHeight), SC_STATUS_SUCCESS);
+        EXPECT_EQ(decoder.getNumStrips(), 0u) << "strips of " << stripHeight;
+    }
     SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
     SCISceneBuffer buffer(pixel, 4, 4, nullptr);
     static_cast<uint8_t*>(buffer.getBandData(0))[0] = 7;

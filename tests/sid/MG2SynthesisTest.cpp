@@ -153,3 +153,73 @@ TEST(Synthesize97Line, ColumnsEqualLines)
             }
     }
 }
+
+namespace {
+
+// The synthesis as the decoder's contract states it, one sample at a time: the line extended by
+// whole-sample mirroring (repeated for short lines), the four lifting steps each computed in
+// double from single-precision constants and stored as single. Returns positions 0 to n - 1.
+std::vector<float> liftingReference(const std::vector<float>& low, const std::vector<float>& high)
+{
+    const long n = long(low.size() + high.size());
+    if (n == 1)
+        return {low[0]};
+    const long ext = 8, period = 2 * (n - 1);
+    std::vector<float> x(size_t(n + 2 * ext));
+    auto X = [&](long i) -> float& { return x[size_t(i + ext)]; };
+    for (long i = -ext; i < n + ext; ++i) {
+        long q = ((i % period) + period) % period;
+        q = q > n - 1 ? period - q : q;
+        X(i) = q % 2 == 0 ? low[size_t(q / 2)] : high[size_t(q / 2)];
+    }
+    const double c[4] = {-double(0.44350684f), -double(0.8829111f), double(0.052980117f), double(1.5861344f)};
+    for (int step = 0; step < 4; ++step) {
+        const long parity = step % 2;  // low (even) positions first, then high, ...
+        for (long i = -ext + 1 + step; i < n + ext - 1 - step; ++i)
+            if (((i % 2) + 2) % 2 == parity)
+                X(i) = float(double(X(i)) + c[step] * (double(X(i - 1)) + double(X(i + 1))));
+    }
+    return std::vector<float>(x.begin() + ext, x.begin() + ext + n);
+}
+
+}  // namespace
+
+// Bit for bit the single-precision lifting of the contract, through whichever kernel build the
+// processor selected at load time (the vector build on processors that have it), for lines and
+// for columns wide enough to fill whole vectors and leave a remainder.
+TEST(Synthesize97Line, SelectedKernelGivesTheReferenceFloats)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> dist(-3000.0f, 3000.0f);
+    for (int32_t n : {1, 2, 3, 4, 5, 7, 10, 17, 40}) {
+        const int32_t lowCount = (n + 1) / 2, highCount = n / 2;
+        const int32_t width = 21;  // columns of the column form
+        std::vector<std::vector<float>> lows(width), highs(width), refs(width);
+        std::vector<float> lowRows(size_t(lowCount) * width), highRows(size_t(std::max(highCount, 1)) * width);
+        for (int32_t col = 0; col < width; ++col) {
+            lows[col].resize(size_t(lowCount));
+            highs[col].resize(size_t(highCount));
+            for (int32_t i = 0; i < lowCount; ++i)
+                lowRows[size_t(i) * width + col] = lows[col][size_t(i)] = dist(rng);
+            for (int32_t i = 0; i < highCount; ++i)
+                highRows[size_t(i) * width + col] = highs[col][size_t(i)] = dist(rng);
+            refs[col] = liftingReference(lows[col], highs[col]);
+        }
+        for (int32_t first = 0; first < n; ++first)
+            for (int32_t last = first; last < n; last += 3) {
+                SCOPED_TRACE(testing::Message() << n << ": " << first << "-" << last);
+                const int32_t lo = lowStart(first), hi = highStart(first), rows = last - first + 1;
+                std::vector<float> line(static_cast<size_t>(rows));
+                synthesize97Line(line.data(), first, last, lows[0].data() + lo,
+                                 highCount ? highs[0].data() + hi : nullptr, 1, lowCount, highCount);
+                ASSERT_TRUE(std::equal(line.begin(), line.end(), refs[0].begin() + first));
+                std::vector<float> columns(size_t(rows) * width);
+                synthesize97Columns(columns.data(), width, first, last, lowRows.data() + size_t(lo) * width, width,
+                                    highRows.data() + size_t(hi) * width, width, width, lowCount, highCount);
+                for (int32_t col = 0; col < width; ++col)
+                    for (int32_t r = 0; r < rows; ++r)
+                        ASSERT_EQ(columns[size_t(r) * width + col], refs[col][size_t(first + r)])
+                            << "column " << col << " row " << r;
+            }
+    }
+}
