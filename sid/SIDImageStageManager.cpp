@@ -79,6 +79,11 @@ SCStatus SIDImageStageManager::initialize(const SCFileSpec& file, SIDMemoryUsage
             return initializeStream(*stream, memoryUsage, streamUsage);
         });
         if (status != SC_STATUS_SUCCESS) {
+            // Nothing made over the stream may outlive it: the container and the image table
+            // go with it, so a later createImageStage finds no image instead of a freed stream.
+            m_images.clear();
+            setNumImages(0);
+            m_container.reset();
             (void)closeAndDeleteStream(stream);
             m_stream = nullptr;
             return status;

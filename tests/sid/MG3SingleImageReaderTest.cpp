@@ -177,6 +177,10 @@ TEST(MG3SingleImageReader, DescribesTheImageFromHeaderRecordAndMetadata) {
              .text("USER::NOTE", "kept")
              .bytes(),
          mg3GeoRecord(1000, 2000, 2, 1.5), 1000, 2000, 2, -1.5, wkt.c_str(), {}, {}},
+        // The metadata's coordinate system is read only together with a metadata position.
+        {"record position, metadata with a coordinate system but no position",
+         ClassicalMetadataWriter().text("IMAGE::WKT", wkt).bytes(), mg3GeoRecord(1000, 2000, 2, 1.5), 1000,
+         2000, 2, -1.5, nullptr, {}, {}},
         {"metadata position",
          ClassicalMetadataWriter()
              .f64Vector("IMAGE::XY_ORIGIN", {500, 600})

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/SCIImageStage.h"
+#include "io/SCFileSpec.h"
 #include "io/SCIODynamicMemStream.h"
 #include "sid/SIDImageStageManager.h"
 #include "sid/SIDStatus.h"
@@ -138,4 +141,25 @@ TEST(SIDImageStageManager, MG3ContainerFailuresPassUp) {
         SCIImageStage* stage = nullptr;
         EXPECT_EQ(manager->createImageStage(0, stage), SC_STATUS_OUT_OF_RANGE);
     }
+}
+
+TEST(SIDImageStageManager, FailedSetUpOfAFileLeavesNothingOverItsClosedStream) {
+    // The container reads its packets, then the store estimate fails for want of a planeset
+    // packet: the manager closes the file it opened, and no image may be made afterwards over
+    // the stream that is gone.
+    MG3FileAssembler file;
+    file.addPacket(MG3HeaderSpec::make(1, 0, 0, 1), encodeMG3HeaderBody(0, MG3TestImageInfo()));
+    const std::vector<uint8_t> bytes = file.bytes();
+    const std::string path = ::testing::TempDir() + "/sid-manager-failed.sid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+    RefPtr<SIDImageStageManager> manager(SIDImageStageManager::create());
+    EXPECT_EQ(manager->initialize(SCFileSpec(path.c_str()), SIDMemoryUsageDefault, SIDStreamUsageOpenClose),
+              2010u);
+    EXPECT_EQ(manager->getContainer(), nullptr);
+    EXPECT_EQ(manager->getNumImages(), 0u);
+    SCIImageStage* stage = nullptr;
+    EXPECT_EQ(manager->createImageStage(0, stage), SC_STATUS_OUT_OF_RANGE);
+    EXPECT_EQ(stage, nullptr);
+    std::remove(path.c_str());
 }
