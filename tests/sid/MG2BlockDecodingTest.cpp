@@ -235,6 +235,48 @@ TEST(MG2TileDecode, ResumesAcrossStrips)
     }
 }
 
+// Every kind of symbol, spelled out bit by bit under a hand-made code of two lengths (seven
+// 3-bit codes 000-110, then 1110 and 1111): the meaning of each symbol does not come from the
+// test coder.
+TEST(MG2TileDecode, HandWrittenSymbolsOfEveryKind)
+{
+    const uint8_t counts[16] = {0, 0, 7, 2};
+    const uint8_t symbols[9] = {3, 101, 102, 103, 104, 105, 107, 106, 255};
+    MG2HuffmanDecoder huffman;
+    ASSERT_EQ(huffman.build(counts, symbols, 9), SC_STATUS_SUCCESS);
+    const std::string bits = std::string("001") + "00000101"  // +5
+                             + "010" + "10000000"               // -128
+                             + "000"                            // 3 zeros
+                             + "011" + "0001001000110100"       // +4660
+                             + "100" + "0000000100000010"       // -258
+                             + "110"                            // 107: -73
+                             + "101" + "00000100"               // 4 zeros
+                             + "1111"                           // 255: +75
+                             + "1110" + "0000000000000010"      // 2 zeros
+                             + "1111";                          // +75
+    std::vector<uint8_t> data = {0xFF, 0xA3};
+    for (uint8_t b : packBits(bits))
+        data.push_back(b);
+    data.push_back(0xFF);  // the two bytes read after every tile
+    data.push_back(0xA3);
+    const std::vector<int32_t> expected = {5, -128, 0, 0, 0, 4660, -258, -73, 0, 0, 0, 0, 75, 0, 0, 75};
+    const SCIRect tile = rect(10, 20, 13, 23);
+
+    std::vector<int32_t> out(16, 0);
+    EXPECT_EQ(decodeMG2Tile(huffman, data.data(), data.size(), out.data(), tile, tile, nullptr), nullptr);
+    EXPECT_EQ(out, expected);
+
+    // The middle 2 x 2 window, then the rows below it resumed from the state the first decode left.
+    std::vector<int32_t> middle(4, 0);
+    auto state = decodeMG2Tile(huffman, data.data(), data.size(), middle.data(), tile, rect(11, 21, 12, 22), nullptr);
+    EXPECT_EQ(middle, (std::vector<int32_t>{4660, -258, 0, 0}));
+    ASSERT_NE(state, nullptr);
+    std::vector<int32_t> lastRow(4, 0);
+    EXPECT_EQ(decodeMG2Tile(huffman, data.data(), data.size(), lastRow.data(), tile, rect(10, 23, 13, 23), state.get()),
+              nullptr);
+    EXPECT_EQ(lastRow, (std::vector<int32_t>{75, 0, 0, 75}));
+}
+
 TEST(MG2TileDecode, EmptyTilesAndStepZeroGiveZeros)
 {
     MG2HuffmanDecoder h;  // no codes: any symbol read would fail
