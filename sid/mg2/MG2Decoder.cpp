@@ -215,10 +215,15 @@ SCStatus MG2Decoder::decodeStrip(SCISceneBuffer& buffer) noexcept
                     return status;
                 status = statusBoundary([&] { return decodeStripCore(buffer, strip); }, MG2_STATUS_UNKNOWN_EXCEPTION);
                 const SCStatus closed = m_index.closeStream();
-                if (status != SC_STATUS_SUCCESS)
+                if (status == SC_STATUS_SUCCESS)
+                    status = closed;
+                if (status != SC_STATUS_SUCCESS) {
+                    // The trees and the tile states may already be those of a later strip, or
+                    // resume tiles past this strip's rows: a strip asked for again after a
+                    // failure is decoded afresh from the starts of its tiles instead.
+                    dropTrees();
                     return status;
-                if (closed != SC_STATUS_SUCCESS)
-                    return closed;
+                }
             }
             ++m_stripsDone;
             return SC_STATUS_SUCCESS;

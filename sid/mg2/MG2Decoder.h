@@ -46,7 +46,9 @@ public:
     // Decodes the next strip into the buffer's window (its upper-left sample is the strip's
     // first; the window must hold the strip's columns and rows and the image's bands, else
     // 50003). A strip past the last, or of an empty clipped rectangle, writes nothing and
-    // returns 0. The index's stream is opened for the strip and closed after it.
+    // returns 0. The index's stream is opened for the strip and closed after it. A failed strip
+    // stays the next one, and drops the trees and tile states, so asking for it again decodes it
+    // afresh.
     [[nodiscard]] SCStatus decodeStrip(SCISceneBuffer& buffer) noexcept;
     // Drops the trees and saved tile states; returns 0.
     [[nodiscard]] SCStatus end() noexcept;

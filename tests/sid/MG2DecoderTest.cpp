@@ -404,3 +404,66 @@ TEST(MG2Decoder, TileStatesLiveUntilTheEnd)
     EXPECT_EQ(decoder.end(), SC_STATUS_SUCCESS);
     EXPECT_EQ(decoder.getTileCacheSize(), 0u);
 }
+
+namespace {
+
+// Asks to stop at exactly one poll, the stopAt-th (counted from 0).
+class StopOnce : public SCIInterruptDelegate {
+public:
+    explicit StopOnce(int stopAt) : m_stopAt(stopAt) {}
+    SCStatus checkInterrupt() override { return m_calls++ == m_stopAt ? 1 : 0; }
+    int calls() const { return m_calls; }
+
+private:
+    int m_stopAt;
+    int m_calls = 0;
+};
+
+}  // namespace
+
+// A strip that failed part way (here interrupted once, while decoding tiles or synthesising) and
+// is asked for again decodes to the pixels of an uninterrupted read: the tile states the failed
+// attempt left behind are not resumed from.
+TEST(MG2Decoder, StripAskedForAgainAfterAFailureDecodesAsBefore)
+{
+    const uint32_t w = 37, h = 45, stripHeight = 8;
+    MG2EncodeOptions o;
+    o.levels = 2;
+    o.step = 1.0f;
+    o.tileWidth = 9;
+    o.tileHeight = 7;
+    std::vector<uint8_t> file = encode(picture(1, w, h, 6), w, h, o);
+    auto run = [&](StopOnce* interrupt, int& failures) {
+        auto stream = makeMemStream(file);
+        MG2FileDBInfo index(*stream, true, false, false);
+        EXPECT_EQ(index.readIndex(), SC_STATUS_SUCCESS);
+        MG2Decoder decoder(index, interrupt);
+        EXPECT_EQ(decoder.begin(SCIRect{0, 0, int32_t(w) - 1, int32_t(h) - 1}, 0, stripHeight), SC_STATUS_SUCCESS);
+        SCIPixel pixel(SCI_COLORSPACE_GRAYSCALE, 1, SCI_DATATYPE_UINT8, nullptr);
+        SCISceneBuffer whole(pixel, w, h, nullptr);
+        for (uint32_t k = 0; k < decoder.getNumStrips(); ++k) {
+            const uint32_t y0 = k * stripHeight;
+            SCISceneBuffer strip(whole, 0, y0, w, std::min(stripHeight, h - y0));
+            SCStatus status = decoder.decodeStrip(strip);
+            if (status == MG2_STATUS_INTERRUPT) {
+                ++failures;
+                status = decoder.decodeStrip(strip);
+            }
+            EXPECT_EQ(status, SC_STATUS_SUCCESS) << "strip " << k;
+        }
+        EXPECT_EQ(decoder.end(), SC_STATUS_SUCCESS);
+        const uint8_t* p = static_cast<const uint8_t*>(whole.getBandData(0));
+        return std::vector<uint8_t>(p, p + size_t(w) * h);
+    };
+    StopOnce never(-1);
+    int failures = 0;
+    const std::vector<uint8_t> clean = run(&never, failures);
+    const int polls = never.calls();
+    for (int stopAt : {polls / 5, polls / 3, polls / 2, polls * 2 / 3, polls - 2}) {
+        SCOPED_TRACE(stopAt);
+        StopOnce once(stopAt);
+        failures = 0;
+        EXPECT_EQ(run(&once, failures), clean);
+        EXPECT_EQ(failures, 1);
+    }
+}
