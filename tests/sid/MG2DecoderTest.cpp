@@ -467,3 +467,39 @@ TEST(MG2Decoder, StripAskedForAgainAfterAFailureDecodesAsBefore)
         EXPECT_EQ(failures, 1);
     }
 }
+
+// At the coarsest level the tree is one leaf: each output sample is the dequantised coefficient
+// plus 0.5, with the step worked out by hand from the band step, the level's factor
+// 1 / 1.5133281569763917 and the leaf's weight 1.3215904.
+TEST(MG2Decoder, CoarsestLevelGivesTheDequantisedCoefficients)
+{
+    const uint32_t w = 6, h = 4;  // subband 0 at level 1: 3 x 2
+    const std::vector<int32_t> q = {1, 2, 46, 0, 3, 300};
+    MG2Writer writer(w, h, 1, 1);
+    uint64_t freq[256] = {};
+    countMG2Symbols(symbolizeMG2Samples(q), freq);
+    MG2TestHuffmanCode code = makeMG2HuffmanCode(freq);
+    MG2WriterBand band;
+    std::copy(std::begin(code.counts), std::end(code.counts), band.codeCounts.begin());
+    band.symbols = code.symbols;
+    band.step = 2.5f;
+    band.tiles = {encodeMG2Tile(q, code)};
+    writer.subbands[0].blocks[0].bands[0] = band;
+
+    DecodeRequest req = wholeImage(w, h, 1);
+    req.dither = false;
+    req.type = SCI_DATATYPE_FLOAT32;
+    DecodeResult r = decode(writer.build().vector(), req);
+    ASSERT_EQ(r.status, SC_STATUS_SUCCESS);
+    ASSERT_EQ(r.width * r.height, q.size());
+    const float p = float(1.5133281569763917);
+    const float s = float(1.0 / double(p));
+    const float step = float(double(s) / double(1.3215904f) * 2.5);
+    const float half = step * 0.5f;
+    for (size_t i = 0; i < q.size(); ++i) {
+        const float v = q[i] == 0 ? 0.0f : float(double(half) + double(step) * (double(q[i]) - double(0.44f)));
+        float out;
+        std::memcpy(&out, &r.bytes[0][i * 4], 4);
+        EXPECT_EQ(out, v + 0.5f) << "sample " << i;
+    }
+}
