@@ -12,25 +12,16 @@
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3LevelScaling.h"
 #include "sid/mg3/MG3Status.h"
+#include "support/MG3TestImage.h"
 
 namespace {
 
+// Image 7 with samples of data type 5.
 MG3ImageHeaderValues header(uint32_t w, uint32_t h, uint8_t levels, uint16_t S, uint16_t bands = 3)
 {
-    MG3ImageHeaderValues v;
+    MG3ImageHeaderValues v = mg3TestHeader(w, h, levels, S, bands);
     v.imageId = 7;
-    v.width = w;
-    v.height = h;
-    v.numLevels = levels;
-    v.numBands = bands;
-    v.planesPerBand = 32;
-    v.subblockSize = S;
     v.dataType = 5;
-    v.minValue = 0;
-    v.maxValue = 255;
-    v.colorCode = 10;
-    v.colorTransform = 1;
-    v.infoByte3 = 1;
     return v;
 }
 

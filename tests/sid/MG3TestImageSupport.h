@@ -9,21 +9,17 @@
 #include "sid/mg3/MG3ImageInfo.h"
 #include "support/MG3SubblockEncoder.h"
 #include "support/MG3TestColor.h"
+#include "support/MG3TestImage.h"
 #include "support/MG3Wavelet53.h"
 
 namespace mg3test {
 
+// Signed 16-bit samples (data type 8) unless dataType says otherwise; colour code 10 for three
+// bands, 1 for any other count.
 inline MG3ImageHeaderValues header(uint32_t w, uint32_t h, uint8_t levels, uint16_t S, uint16_t bands,
                                    uint8_t colorTransform = 1, uint32_t dataType = 8)
 {
-    MG3ImageHeaderValues v;
-    v.imageId = 1;
-    v.width = w;
-    v.height = h;
-    v.numLevels = levels;
-    v.numBands = bands;
-    v.planesPerBand = 32;
-    v.subblockSize = S;
+    MG3ImageHeaderValues v = mg3TestHeader(w, h, levels, S, bands);
     v.dataType = dataType;
     v.minValue = dataType == 8 ? -32768 : 0;
     v.maxValue = dataType == 8 ? 32767 : 255;

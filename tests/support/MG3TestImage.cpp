@@ -1,6 +1,6 @@
 #include "support/MG3TestImage.h"
 
-MG3ImageInfo mg3TestImageInfo(uint32_t width, uint32_t height, uint8_t levels, uint16_t S, uint16_t bands)
+MG3ImageHeaderValues mg3TestHeader(uint32_t width, uint32_t height, uint8_t levels, uint16_t S, uint16_t bands)
 {
     MG3ImageHeaderValues v;
     v.imageId = 1;
@@ -16,5 +16,10 @@ MG3ImageInfo mg3TestImageInfo(uint32_t width, uint32_t height, uint8_t levels, u
     v.colorCode = 10;
     v.colorTransform = 1;
     v.infoByte3 = 1;
-    return MG3ImageInfo(v);
+    return v;
+}
+
+MG3ImageInfo mg3TestImageInfo(uint32_t width, uint32_t height, uint8_t levels, uint16_t S, uint16_t bands)
+{
+    return MG3ImageInfo(mg3TestHeader(width, height, levels, S, bands));
 }
