@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "sid/mg2/MG2Status.h"
 #include "sid/mg2/MG2TileDecoder.h"
 #include "support/MG2TileEncoder.h"
+#include "support/ThrownStatus.h"
 
 namespace {
 
@@ -40,16 +40,6 @@ std::vector<uint8_t> packBits(const std::string& bits)
             out.push_back(0);
     }
     return out;
-}
-
-SCStatus statusOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    }
-    return SC_STATUS_SUCCESS;
 }
 
 SCIRect rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return SCIRect{x0, y0, x1, y1}; }

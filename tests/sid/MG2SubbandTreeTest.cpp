@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "core/SCIImageStage.h"
@@ -15,18 +14,9 @@
 #include "sid/mg2/MG2Decoder.h"
 #include "sid/mg2/MG2Status.h"
 #include "sid/mg2/MG2Subband.h"
+#include "support/ThrownStatus.h"
 
 namespace {
-
-SCStatus statusOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const SCUtilException& e) {
-        return e.getStatus();
-    }
-    return SC_STATUS_SUCCESS;
-}
 
 std::vector<MG2Subband*> leaves(MG2Subband& root)
 {
