@@ -30,6 +30,7 @@
 #include "support/MG3DecodeChain.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3MQEncoder.h"
+#include "support/MG3OpenedPacketDB.h"
 #include "support/MG3PlaneStoreFixture.h"
 #include "support/MG3TestColor.h"
 #include "support/MG3Wavelet53.h"
@@ -351,20 +352,6 @@ TEST(MG3WriterExpected, TheHeaderSampleRangeClampsTheExpectedPixels)
         ASSERT_EQ(out[0][i], std::clamp<int64_t>(source[0][i], -1000, 3000));
 }
 
-// The file's packets through the library's packet database.
-struct OpenPackets {
-    std::unique_ptr<SCIODynamicMemStream> stream;
-    MG3PacketDB db;
-    SCStatus status = 0;
-    explicit OpenPackets(const std::vector<uint8_t>& bytes) : stream(makeMemStream(bytes))
-    {
-        SCIOStreamReader reader(*stream);
-        status = db.initialize();
-        if (status == 0)
-            status = db.read(reader);
-    }
-};
-
 TEST(MG3WriterFile, PacketsAndPlanesReadBackInEveryLayoutFormAndOrder)
 {
     std::mt19937 rng(9);
@@ -390,7 +377,7 @@ TEST(MG3WriterFile, PacketsAndPlanesReadBackInEveryLayoutFormAndOrder)
                 o.imageRecord = {0};
                 const MG3WrittenFile file = writeMG3File(source, 27, 21, o);
 
-                OpenPackets open(file.bytes);
+                MG3OpenedPacketDB open(file.bytes);
                 ASSERT_EQ(open.status, 0u);
                 MG3Packet* packet = nullptr;
                 ASSERT_EQ(open.db.findPacket(MG3PacketType(1, MG3_KEY_ANY, MG3_KEY_ANY, 3, 0, 0), nullptr, packet), 0u);

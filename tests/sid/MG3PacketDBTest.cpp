@@ -22,6 +22,7 @@
 #include "sid/mg3/MG3UnknownPacket.h"
 #include "support/ByteWriter.h"
 #include "support/InstrumentedStream.h"
+#include "support/MG3OpenedPacketDB.h"
 #include "support/MG3PacketWriter.h"
 
 namespace {
@@ -33,21 +34,6 @@ std::vector<uint8_t> payload(size_t n, uint8_t seed)
         v[i] = uint8_t(seed + i * 7);
     return v;
 }
-
-// A database read from bytes, with the stream it keeps reading from.
-struct OpenDB {
-    std::unique_ptr<SCIODynamicMemStream> stream;
-    MG3PacketDB db;
-    SCStatus status = 0;
-
-    explicit OpenDB(const std::vector<uint8_t>& bytes) : stream(makeMemStream(bytes))
-    {
-        SCIOStreamReader reader(*stream);
-        status = db.initialize();
-        if (status == 0)
-            status = db.read(reader);
-    }
-};
 
 const MG3PacketType& keyAt(const MG3PacketDB& db, size_t i)
 {
@@ -271,7 +257,7 @@ TEST(MG3PacketDB, FileHeads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenDB open(c.bytes);
+        MG3OpenedPacketDB open(c.bytes);
         EXPECT_EQ(open.status, c.status);
         EXPECT_EQ(open.db.getNumObjects(), 0u);
     }
@@ -334,7 +320,7 @@ TEST(MG3PacketDB, MalformedPacketWalks)
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenDB open(c.bytes);
+        MG3OpenedPacketDB open(c.bytes);
         EXPECT_EQ(open.status, c.status);
         EXPECT_EQ(open.db.getNumObjects(), c.listed);
     }
@@ -401,7 +387,7 @@ TEST(MG3PacketDB, QueriesFindOneOrAllInFileOrder)
     f.addPacket(MG3HeaderSpec::make(2, 1, 0, 5), encodeMG3MetadataBody({'a'}));
     f.addPacket(MG3HeaderSpec::make(2, 1, 0, 6), encodeMG3MetadataBody({'b'}));
     f.addPacket(MG3HeaderSpec::make(2, 3, 0, 6), encodeMG3MetadataBody({'c'}));
-    OpenDB open(f.bytes());
+    MG3OpenedPacketDB open(f.bytes());
     ASSERT_EQ(open.status, 0u);
 
     MG3Packet* one = nullptr;
@@ -483,7 +469,7 @@ TEST(MG3PacketDB, PacketBodiesShorterThanTheirLengths)
         MG3HeaderSpec s = MG3HeaderSpec::make(c.type, 1, 0, 4);
         s.length = c.length;
         f.addPacket(s, c.data);
-        OpenDB open(f.bytes());
+        MG3OpenedPacketDB open(f.bytes());
         ASSERT_EQ(open.status, 0u);
         MG3Packet* packet = nullptr;
         EXPECT_EQ(open.db.findPacket(MG3PacketType(c.type, 1, 0, 4, 0, 0), nullptr, packet), c.status);
@@ -498,7 +484,7 @@ TEST(MG3PacketDB, EmbeddedMG2PacketBounds)
     MG3HeaderSpec toEnd = MG3HeaderSpec::make(7, 0, 0, 4);
     toEnd.length = ~0ull;
     f.addPacket(toEnd, payload(17, 1));
-    OpenDB open(f.bytes());
+    MG3OpenedPacketDB open(f.bytes());
     ASSERT_EQ(open.status, 0u);
     MG3Packet* packet = nullptr;
     ASSERT_EQ(open.db.findPacket(MG3PacketType(7, 0, 0, 3, 0, 0), nullptr, packet), 0u);
@@ -525,7 +511,7 @@ TEST(MG3PacketDB, WritesItselfBackCanonically)
     MG3HeaderSpec ps = MG3HeaderSpec::make(4, 0, 0, 9);
     ps.minorVersion = 1;
     f.addPacket(ps, encodeMG3PlanesetBody(1, 2, 77, payload(33, 6)));
-    OpenDB open(f.bytes());
+    MG3OpenedPacketDB open(f.bytes());
     ASSERT_EQ(open.status, 0u);
     MG3Packet* meta = nullptr;
     ASSERT_EQ(open.db.findPacket(MG3PacketType(2, 1, 0, 9, 0, 0), nullptr, meta), 0u);
@@ -574,7 +560,7 @@ TEST(MG3PacketDB, WritingReportsProgressAndStopsWhenInterrupted)
         f.addPacket(MG3HeaderSpec::make(0, k, 0, 0), payload(k, 1));
     for (int stopAt : {0, 2}) {
         SCOPED_TRACE(stopAt);
-        OpenDB open(f.bytes());
+        MG3OpenedPacketDB open(f.bytes());
         ASSERT_EQ(open.status, 0u);
         Progress progress;
         Interrupt interrupt;
@@ -600,8 +586,8 @@ TEST(MG3PacketDB, EqualityNeedsLoadedObjects)
 {
     MG3FileAssembler f;
     f.addPacket(MG3HeaderSpec::make(2, 1, 0, 9), encodeMG3MetadataBody({'x', 0, 'a'}));
-    OpenDB a(f.bytes());
-    OpenDB b(f.bytes());
+    MG3OpenedPacketDB a(f.bytes());
+    MG3OpenedPacketDB b(f.bytes());
     ASSERT_EQ(a.status, 0u);
     EXPECT_FALSE(a.db.equals(b.db)); // nothing loaded yet
     MG3Packet* pa = nullptr;

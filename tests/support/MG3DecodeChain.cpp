@@ -3,13 +3,12 @@
 #include "core/SCIPixel.h"
 #include "core/SCISceneBuffer.h"
 #include "io/SCIOStreamHelpers.h"
-#include "io/SCIOStreamReader.h"
 #include "sid/mg3/MG3FilePlaneStoreClient.h"
 #include "sid/mg3/MG3HeaderPacket.h"
 #include "sid/mg3/MG3PacketType.h"
 #include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
-#include "support/ByteWriter.h"
+#include "support/MG3OpenedPacketDB.h"
 
 MG3DecodeChain::~MG3DecodeChain()
 {
@@ -19,11 +18,7 @@ MG3DecodeChain::~MG3DecodeChain()
 
 SCStatus MG3DecodeChain::open(const std::vector<uint8_t>& bytes, int model, uint32_t stripHeight, uint32_t imageId)
 {
-    stream = makeMemStream(bytes);
-    SCIOStreamReader reader(*stream);
-    SCStatus st = db.initialize();
-    if (st == 0)
-        st = db.read(reader);
+    SCStatus st = readMG3PacketDB(bytes, stream, db);
     if (st != 0)
         return st;
     MG3Packet* header = nullptr;
