@@ -157,23 +157,29 @@ namespace {
 
 // A file whose only data is a constant in the coarsest low-pass subband (and optionally in the
 // finest [x high, y high] subband), written without the test encoder's transform.
+// A band of one tile holding the given quantised samples, under a code made for them.
+MG2WriterBand codedBand(const std::vector<int32_t>& samples, float step)
+{
+    uint64_t freq[256] = {};
+    countMG2Symbols(symbolizeMG2Samples(samples), freq);
+    MG2TestHuffmanCode code = makeMG2HuffmanCode(freq);
+    MG2WriterBand band;
+    std::copy(std::begin(code.counts), std::end(code.counts), band.codeCounts.begin());
+    band.symbols = code.symbols;
+    band.step = step;
+    band.tiles = {encodeMG2Tile(samples, code)};
+    return band;
+}
+
 std::vector<uint8_t> constantFile(uint32_t w, uint32_t h, uint32_t levels, int32_t lowValue, int32_t hhValue = 0)
 {
     MG2Writer writer(w, h, levels, 1);
     auto bandOf = [&](uint32_t index, int32_t value) {
         uint32_t sw = 0, sh = 0;
         MG2Writer::subbandSize(w, h, levels, index, sw, sh);
-        std::vector<int32_t> samples(size_t(sw) * sh, value);
-        uint64_t freq[256] = {};
-        countMG2Symbols(symbolizeMG2Samples(samples), freq);
-        MG2TestHuffmanCode code = makeMG2HuffmanCode(freq);
-        MG2WriterBand band;
-        std::copy(std::begin(code.counts), std::end(code.counts), band.codeCounts.begin());
-        band.symbols = code.symbols;
         // A step of 1 at level 0: the band step is the subband's weight.
-        band.step = index == 0 ? float(std::pow(1.1496044, 2.0 * levels)) : 1.0f / (1.1496044f * 1.1496044f);
-        band.tiles = {encodeMG2Tile(samples, code)};
-        return band;
+        return codedBand(std::vector<int32_t>(size_t(sw) * sh, value),
+                         index == 0 ? float(std::pow(1.1496044, 2.0 * levels)) : 1.0f / (1.1496044f * 1.1496044f));
     };
     writer.subbands[0].blocks[0].bands[0] = bandOf(0, lowValue);
     if (hhValue)
@@ -476,15 +482,7 @@ TEST(MG2Decoder, CoarsestLevelGivesTheDequantisedCoefficients)
     const uint32_t w = 6, h = 4;  // subband 0 at level 1: 3 x 2
     const std::vector<int32_t> q = {1, 2, 46, 0, 3, 300};
     MG2Writer writer(w, h, 1, 1);
-    uint64_t freq[256] = {};
-    countMG2Symbols(symbolizeMG2Samples(q), freq);
-    MG2TestHuffmanCode code = makeMG2HuffmanCode(freq);
-    MG2WriterBand band;
-    std::copy(std::begin(code.counts), std::end(code.counts), band.codeCounts.begin());
-    band.symbols = code.symbols;
-    band.step = 2.5f;
-    band.tiles = {encodeMG2Tile(q, code)};
-    writer.subbands[0].blocks[0].bands[0] = band;
+    writer.subbands[0].blocks[0].bands[0] = codedBand(q, 2.5f);
 
     DecodeRequest req = wholeImage(w, h, 1);
     req.dither = false;
