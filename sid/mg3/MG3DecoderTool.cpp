@@ -184,6 +184,11 @@ SCStatus MG3DecoderTool::computeLevelScene(const SCIScene& scene)
     st = scaleRectWithin(m_crop, int8_t(m_magLevel), m_info->getCropRect(), crop);
     if (st != SC_STATUS_SUCCESS)
         return st;
+    // A window at a crop level that reaches an odd edge of that level's image doubles past the
+    // edge of the finer image when enlarged: its last row or column there does not exist. The
+    // window ends at the image's edge, so that a scene of the window's size still decodes.
+    crop.x1 = std::min(crop.x1, m_levelWidth - 1);
+    crop.y1 = std::min(crop.y1, m_levelHeight - 1);
     m_levelScene = m_sceneRect;
     const int64_t lx0 = int64_t(m_sceneRect.x0) + crop.x0, ly0 = int64_t(m_sceneRect.y0) + crop.y0;
     const int64_t lx1 = int64_t(m_sceneRect.x1) + crop.x0, ly1 = int64_t(m_sceneRect.y1) + crop.y0;

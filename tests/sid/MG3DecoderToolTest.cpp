@@ -244,6 +244,65 @@ TEST(MG3DecoderTool, TruncatedPlanesDecodeNearTheOriginal)
     EXPECT_GT(total, 0); // it is lossy
 }
 
+// A crop window at a crop level k holds the window of the image at level k: magnification
+// 2^-m decodes at level k + m, the window's origin and size scaled by m, and gives the source's
+// synthesis at that level there (the writer's oracle too, which also covers an enlargement of
+// the window, whose finer levels hold only what the window's coefficients give).
+TEST(MG3DecoderTool, CropLevelWindowsDecodeAtTheirLevel)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        int bands;
+        uint8_t levels, transform;
+        MG3TestCrop crop; // in pixels of the image at crop.level
+    };
+    const Case cases[] = {
+        {"grey, level 1 of 3", 45, 37, 1, 3, 1, {4, 3, 17, 14, 1}},
+        {"rgb 10, level 1 of 2, touching the right and bottom edges", 40, 36, 3, 2, 10, {5, 6, 19, 17, 1}},
+        {"grey, level 2 of 3 from the origin", 50, 44, 1, 3, 1, {0, 0, 9, 8, 2}},
+        {"grey, the coarsest level", 33, 30, 1, 2, 1, {2, 1, 6, 7, 2}},
+    };
+    std::mt19937 rng(26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto px = randomImage(rng, c.width, c.height, c.bands, 255);
+        MG3FileWriterOptions o;
+        o.levels = c.levels;
+        o.subblockSize = 4;
+        o.colorTransform = c.transform;
+        o.crop = c.crop;
+        const MG3WrittenFile file = writeMG3File(px, c.width, c.height, o);
+        MG3DecodeChain chain;
+        ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, 5), SC_STATUS_SUCCESS);
+        ASSERT_EQ(chain.info->getLevelOffset(), int8_t(c.crop.level));
+        const int32_t cw = int32_t(c.crop.x1 - c.crop.x0 + 1), ch = int32_t(c.crop.y1 - c.crop.y0 + 1);
+        for (int m = c.crop.level > 0 ? -1 : 0; m <= int(c.levels) - int(c.crop.level); ++m) {
+            SCOPED_TRACE(testing::Message() << "magnification level " << m);
+            const int d = int(c.crop.level) + m;
+            const int32_t ox = m >= 0 ? int32_t(c.crop.x0) >> m : int32_t(c.crop.x0) << -m;
+            const int32_t oy = m >= 0 ? int32_t(c.crop.y0) >> m : int32_t(c.crop.y0) << -m;
+            const int32_t sw = ceilShiftRight(cw, m), sh = ceilShiftRight(ch, m);
+            std::vector<int64_t> got;
+            uint32_t cols = 0, rows = 0;
+            ASSERT_EQ(chain.read(SCIScene(0, 0, sw, sh, std::ldexp(1.0, -m)), got, cols, rows), SC_STATUS_SUCCESS);
+            uint32_t rw = 0, rh = 0;
+            const auto oracle = file.expectedAt(d, rw, rh);
+            // Enlarged, a window on an odd edge of its level reaches one row or column past the
+            // finer image's edge; the rest decodes.
+            for (uint32_t y = 0; y < rows && oy + int32_t(y) < int32_t(rh); ++y)
+                for (uint32_t x = 0; x < cols && ox + int32_t(x) < int32_t(rw); ++x)
+                    for (int b = 0; b < c.bands; ++b)
+                        ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
+                                  oracle[size_t(b)][size_t(oy + int32_t(y)) * rw + size_t(ox + int32_t(x))])
+                            << "band " << b << " at " << x << "," << y;
+            if (m >= 0) {
+                EXPECT_EQ(got, expected(px, c.width, c.height, c.levels, d, ox, oy, cols, rows, 255));
+            }
+        }
+    }
+}
+
 TEST(MG3DecoderTool, PropertiesAndRefusals)
 {
     std::mt19937 rng(5);

@@ -112,9 +112,13 @@ MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vec
         throw std::logic_error("MG3 file writer: no bands or an empty image");
     if (o.subblockSize < 2 || o.subblockSize % 2 != 0 || o.levels > 31)
         throw std::logic_error("MG3 file writer: the subblock size must be even and at least 2, levels at most 31");
-    if (o.crop && (o.crop->level != 0 || o.crop->x1 < o.crop->x0 || o.crop->y1 < o.crop->y0 ||
-                   o.crop->x1 >= width || o.crop->y1 >= height))
-        throw std::logic_error("MG3 file writer: the crop window must lie inside the image, at level 0");
+    // The crop window is in pixels of the image at the crop level (its size rounded up).
+    const int cropLevel = o.crop ? int(o.crop->level) : 0;
+    const int64_t levelWidth = ((int64_t(width) - 1) >> cropLevel) + 1;
+    const int64_t levelHeight = ((int64_t(height) - 1) >> cropLevel) + 1;
+    if (o.crop && (cropLevel > int(o.levels) || o.crop->x1 < o.crop->x0 || o.crop->y1 < o.crop->y0 ||
+                   o.crop->x1 >= levelWidth || o.crop->y1 >= levelHeight))
+        throw std::logic_error("MG3 file writer: the crop window must lie inside the image at its level");
     if (o.colorTransform != 1 && bands < 3)
         throw std::logic_error("MG3 file writer: a colour transform needs three bands");
     for (const auto& pixels : bandPixels) {
@@ -153,15 +157,26 @@ MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vec
     const uint32_t S = o.subblockSize;
     const int64_t cx0 = o.crop ? o.crop->x0 : 0, cx1 = o.crop ? o.crop->x1 : int64_t(width) - 1;
     const int64_t cy0 = o.crop ? o.crop->y0 : 0, cy1 = o.crop ? o.crop->y1 : int64_t(height) - 1;
+    // What a lossless file must give inside the window: the source at the crop level.
+    std::vector<std::vector<int64_t>> atCropLevel;
+    if (cropLevel != 0)
+        for (const auto& pixels : bandPixels) {
+            int32_t rw = 0, rh = 0;
+            atCropLevel.push_back(inverseMG353(forwardMG353(pixels, int32_t(width), int32_t(height), o.levels, o.residuals),
+                                               int32_t(width), int32_t(height), o.levels, cropLevel, rw, rh));
+        }
     for (size_t s = 0; s < sb[0].size(); ++s) {
         const uint32_t sw = uint32_t(sb[0][s].width), sh = uint32_t(sb[0][s].height);
         const uint32_t cols = (sw + S - 1) / S, rows = (sh + S - 1) / S;
         // The subband's coefficients that the crop window needs.
-        const int shift = int(o.levels) - int(s == 0 ? 0 : (s - 1) / 4);
+        // A subband of level n has the resolution of image level L - n + 1, so it lies
+        // L - n + 1 - cropLevel halvings below the window's level; the subbands of the finer
+        // levels (no halving left) keep the window as it is.
+        const int shift = int(o.levels) - int(s == 0 ? 0 : (s - 1) / 4) - cropLevel;
         const bool xHigh = s >= 1 && s % 2 == 0, yHigh = s >= 1 && ((s - 1) & 2) != 0;
         int64_t xLo = 0, xHi = 0, yLo = 0, yHi = 0;
-        neededRange(shift, xHigh, width, cx0, cx1, xLo, xHi);
-        neededRange(shift, yHigh, height, cy0, cy1, yLo, yHi);
+        neededRange(std::max(shift, 0), xHigh, levelWidth, cx0, cx1, xLo, xHi);
+        neededRange(std::max(shift, 0), yHigh, levelHeight, cy0, cy1, yLo, yHi);
         for (uint32_t r = 0; r < rows; ++r)
             for (uint32_t c = 0; c < cols; ++c) {
                 const uint32_t w = std::min(S, sw - c * S), h = std::min(S, sh - r * S);
@@ -268,12 +283,13 @@ MG3WrittenFile appendMG3Image(MG3FileAssembler& file, const std::vector<std::vec
 
     if (out.lossless) {
         uint32_t w = 0, h = 0;
-        const std::vector<std::vector<int64_t>> back = out.expectedAt(0, w, h);
+        const std::vector<std::vector<int64_t>> back = out.expectedAt(cropLevel, w, h);
+        const std::vector<std::vector<int64_t>>& source = cropLevel != 0 ? atCropLevel : bandPixels;
         for (size_t b = 0; b < bands; ++b)
             for (int64_t y = cy0; y <= cy1; ++y)
                 for (int64_t x = cx0; x <= cx1; ++x) {
-                    const size_t i = size_t(y) * width + size_t(x);
-                    if (back[b][i] != std::clamp<int64_t>(bandPixels[b][i], out.minValue, out.maxValue))
+                    const size_t i = size_t(y) * w + size_t(x);
+                    if (back[b][i] != std::clamp<int64_t>(source[b][i], out.minValue, out.maxValue))
                         throw std::logic_error("MG3 file writer: its own reconstruction differs from the source");
                 }
     }

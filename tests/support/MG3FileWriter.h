@@ -50,9 +50,9 @@ struct MG3FileWriterOptions {
     uint32_t imageId = 1;
     // SID colour code; 0: 1 (grey) for one band, 10 (RGB) for three, else 5 (multispectral).
     uint8_t colorCode = 0;
-    // A crop window (inclusive, full-image pixels; level 0): the header announces it and the
-    // planes code only the coefficients that the window needs, so pixels outside it decode from
-    // zeros there (expectedAt shows that too).
+    // A crop window (inclusive, in pixels of the image at the window's level, 0 being full
+    // resolution): the header announces it and the planes code only the coefficients that the
+    // window needs, so pixels outside it decode from zeros there (expectedAt shows that too).
     std::optional<MG3TestCrop> crop;
     // Metadata packets of the image when not empty: classical records (key1 1) and the image
     // record (key1 3), both before the planeset packet.
