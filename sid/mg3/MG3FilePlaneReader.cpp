@@ -6,7 +6,9 @@
 
 #include "io/SCIOStreamHelpers.h"
 #include "io/SCIOStreamInf.h"
+#include "sid/mg3/MG3FilePlaneStore.h"
 #include "sid/mg3/MG3ImageInfo.h"
+#include "sid/mg3/MG3PlaneDescIter.h"
 #include "sid/mg3/MG3Status.h"
 
 MG3FilePlaneReader::MG3FilePlaneReader(const MG3ImageInfo* info, const MG3PlanesetLayout& planeset,
@@ -229,6 +231,26 @@ uint64_t MG3FilePlaneReader::slotsPerSubblock() const
 uint64_t MG3FilePlaneReader::slotsOfImage() const
 {
     return slotsPerSubblock() * m_info->getTotalSubblocks();
+}
+
+bool MG3FilePlaneReader::startSlotWalk(MG3PlaneDescIter& iter) const
+{
+    if (!iter.init(*m_info, m_planeset.ordering))
+        return false;
+    iter.reset();
+    return true;
+}
+
+SCStatus MG3FilePlaneReader::enterPresentPlane(MG3FilePlaneStore& store, MG3PlaneDescIter& iter,
+                                               const MG3PlaneHeader& h, uint64_t body, uint64_t header)
+{
+    if (!lengthFits(body, extraSize() + h.value))
+        return MG3_STATUS_FORMAT_ERROR;
+    const SCStatus status = store.insertPlane(iter.current(), MG3PlanePosition{body, header});
+    if (status != SC_STATUS_SUCCESS)
+        return status;
+    iter.next();
+    return SC_STATUS_SUCCESS;
 }
 
 SCStatus MG3FilePlaneReader::shortReadStatus() const

@@ -18,7 +18,9 @@
 #include "sid/mg3/MG3PlaneReader.h"
 #include "sid/mg3/MG3PlanesetLayout.h"
 
+class MG3FilePlaneStore;
 class MG3ImageInfo;
+class MG3PlaneDescIter;
 class SCIOStreamInf;
 
 // A read-ahead buffer over one region of the stream. It remembers the file position of its bytes,
@@ -102,6 +104,15 @@ protected:
     uint64_t slotsPerSubblock() const;
     uint64_t slotsOfImage() const;
     uint32_t extraSize() const { return m_shortValues ? 2 : 0; }
+
+    // What every scan of the plane headers does. startSlotWalk binds iter to the image's slots in
+    // the planeset's order, at the first slot; false when the ordering byte names no order.
+    // enterPresentPlane enters the present plane of header h, its body at body and its header at
+    // header, into store at the iterator's slot and moves the iterator to the next slot; a body
+    // running past the data is a format error.
+    [[nodiscard]] bool startSlotWalk(MG3PlaneDescIter& iter) const;
+    [[nodiscard]] SCStatus enterPresentPlane(MG3FilePlaneStore& store, MG3PlaneDescIter& iter, const MG3PlaneHeader& h,
+                                             uint64_t body, uint64_t header);
 
     const MG3ImageInfo* m_info;
     MG3PlanesetLayout m_planeset;

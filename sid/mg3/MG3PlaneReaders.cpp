@@ -28,9 +28,8 @@ SCStatus MG3InterleavedPlaneReader::scanForPlanes(MG3FilePlaneStore& store, uint
     if (status != SC_STATUS_SUCCESS)
         return status;
     MG3PlaneDescIter iter;
-    if (!iter.init(*m_info, m_planeset.ordering))
+    if (!startSlotWalk(iter))
         return MG3_STATUS_BAD_ARGUMENT;
-    iter.reset();
     uint64_t position = dataStart, present = 0, skipped = 0;
     while (!iter.atEnd()) {
         MG3PlaneHeader h;
@@ -44,12 +43,9 @@ SCStatus MG3InterleavedPlaneReader::scanForPlanes(MG3FilePlaneStore& store, uint
             continue;
         }
         const uint64_t body = position + h.size;
-        if (!lengthFits(body, extraSize() + h.value))
-            return MG3_STATUS_FORMAT_ERROR;
-        status = store.insertPlane(iter.current(), MG3PlanePosition{body, position});
+        status = enterPresentPlane(store, iter, h, body, position);
         if (status != SC_STATUS_SUCCESS)
             return status;
-        iter.next();
         ++present;
         position = body + extraSize() + h.value;
         status = seekStatus(seekWindow(0, position));
@@ -142,9 +138,8 @@ SCStatus MG3DataFirstPlaneReader::scanSection(MG3FilePlaneStore& store, uint64_t
     if (status != SC_STATUS_SUCCESS)
         return status;
     MG3PlaneDescIter iter;
-    if (!iter.init(*m_info, m_planeset.ordering))
+    if (!startSlotWalk(iter))
         return MG3_STATUS_BAD_ARGUMENT;
-    iter.reset();
     uint64_t data = uint64_t(dataPosition), header = uint64_t(headers), present = 0, skipped = 0;
     while (!iter.atEnd()) {
         MG3PlaneHeader h;
@@ -152,12 +147,9 @@ SCStatus MG3DataFirstPlaneReader::scanSection(MG3FilePlaneStore& store, uint64_t
         if (status != SC_STATUS_SUCCESS)
             return status;
         if (h.present) {
-            if (!lengthFits(data, extraSize() + h.value))
-                return MG3_STATUS_FORMAT_ERROR;
-            status = store.insertPlane(iter.current(), MG3PlanePosition{data, header});
+            status = enterPresentPlane(store, iter, h, data, header);
             if (status != SC_STATUS_SUCCESS)
                 return status;
-            iter.next();
             ++present;
             data += extraSize() + h.value;
         } else {
