@@ -33,8 +33,9 @@ constexpr std::array<SCMQDecoder::State, 2 * kMQNumStates> SCMQDecoder::buildTra
         const MQStateEntry& e = kMQStateTable[s];
         for (int mps = 0; mps < 2; ++mps) {
             const int lpsMPS = e.switchMPS ? mps ^ 1 : mps;
-            t[2 * s + mps] = {e.qe, uint8_t(mps), uint8_t(2 * e.nextMPS + mps),
-                              uint8_t(2 * e.nextLPS + lpsMPS), uint8_t(2 * s + mps)};
+            const uint8_t self = uint8_t(2 * s + mps);
+            t[2 * s + mps] = {e.qe, uint8_t(mps), 0,
+                              {self, self, uint8_t(2 * e.nextMPS + mps), uint8_t(2 * e.nextLPS + lpsMPS)}};
         }
     }
     return t;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 // One row of ISO/IEC 15444-1 Table C.2.
 struct MQStateEntry {
@@ -33,14 +34,17 @@ public:
     static constexpr int kNumContexts = 19;
 
     // One state of Table C.2 with an MPS sense: index = 2 x state + MPS. Each context holds a
-    // copy of its current entry, so that a decision needs one load for Qe and the MPS.
+    // copy of its current entry, so that a decision needs one 8-byte load for Qe, the MPS and
+    // its successors. next[] is indexed by (renormalised << 1) | (decision != MPS): 0 (and the
+    // impossible 1) keep the entry, 2 is the successor after an MPS renormalisation, 3 after an
+    // LPS, so that the successor is picked without a branch.
     struct State {
-        uint32_t qe;
+        uint16_t qe;
         uint8_t mps;
-        uint8_t nextMPS;  // combined index after an MPS renormalisation
-        uint8_t nextLPS;  // combined index after an LPS
-        uint8_t self;     // this entry's combined index
+        uint8_t unused;
+        uint8_t next[4];
     };
+    static_assert(sizeof(State) == 8, "a context state is one 8-byte word");
 
     // The coder registers, apart from the contexts, so that a decoding loop can hold them in
     // locals (and so in machine registers) over a whole plane.
@@ -60,7 +64,7 @@ public:
     // Context 0 in state 4, 17 in state 3, 18 in state 46, all others in state 0; MPS 0.
     void resetContexts() noexcept;
     // The state index (0-46) and MPS of a context, for tests.
-    uint8_t getContextState(int context) const noexcept { return uint8_t(m_state[context].self >> 1); }
+    uint8_t getContextState(int context) const noexcept { return uint8_t(m_state[context].next[0] >> 1); }
     uint8_t getContextMPS(int context) const noexcept { return m_state[context].mps; }
 
     // The bytes of one plane (not owned; length 0 is allowed) and INITDEC over them. The
@@ -74,6 +78,20 @@ public:
 
     // The same over registers and a context state held by the caller (see registers()).
     static inline int decode(Registers& r, State& st) noexcept __attribute__((always_inline));
+
+    // How many decisions in context st decode() would give in a row as the MPS without a
+    // renormalisation (so without a state change): each such decision only lowers A and the code
+    // register's top half by Qe, which holds for k decisions while that half stays at least
+    // k x Qe and A - k x Qe at least 0x8000. Returns 0 when it is fewer than two, which a
+    // caller decodes one by one anyway, so that no division is spent on it.
+    static inline uint32_t mpsRunLength(const Registers& r, const State& st) noexcept;
+    // Takes k such decisions (k at most mpsRunLength()): the registers end exactly where k
+    // decode() calls would leave them.
+    static inline void skipMPSRun(Registers& r, const State& st, uint32_t k) noexcept
+    {
+        r.a -= k * st.qe;
+        r.c -= (k * st.qe) << 16;
+    }
 
     Registers& registers() noexcept { return m_regs; }
     State* states() noexcept { return m_state; }
@@ -121,37 +139,47 @@ inline void SCMQDecoder::renormalise(Registers& r) noexcept
     }
 }
 
+inline uint32_t SCMQDecoder::mpsRunLength(const Registers& r, const State& st) noexcept
+{
+    const uint32_t high = r.c >> 16;
+    const uint32_t room = r.a - 0x8000u;  // A is at least 0x8000 between decisions
+    const uint32_t limit = high < room ? high : room;
+    const uint32_t qe = st.qe;
+    return limit < 2 * qe ? 0 : limit / qe;
+}
+
 inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
 {
-    const uint32_t qe = st.qe;
-    const int mps = st.mps;
-    r.a -= qe;
-    int d;
-    if ((r.c >> 16) < qe) {
-        // LPS sub-interval, with the conditional exchange.
-        if (r.a < qe) {
-            d = mps;
-            st = kTransitions[st.nextMPS];
-        } else {
-            d = mps ^ 1;
-            st = kTransitions[st.nextLPS];
-        }
-        r.a = qe;
-        renormalise(r);
+    // The Annex's DECODE with its four outcomes (MPS or LPS sub-interval, with or without the
+    // conditional exchange) folded into masks rather than branches: on noisy data the decision
+    // is close to a coin flip, and a branch on it would be mispredicted every other time. The
+    // decision differs from the MPS when exactly one of "the code register lies in the LPS
+    // sub-interval" and "the exchange applies (A - Qe < Qe)" holds; a decision in the MPS
+    // sub-interval that leaves A - Qe at 0x8000 or more is the only outcome without a state
+    // change and renormalisation, and there both tests are false and the shift below is 0.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the entry's fields are read from its word");
+    uint64_t entry;
+    std::memcpy(&entry, &st, sizeof entry);
+    const uint32_t qe = uint32_t(entry & 0xFFFFu);
+    const uint32_t mps = uint32_t(entry >> 16) & 1u;
+    const uint32_t aMPS = r.a - qe;
+    const uint32_t lps = uint32_t((r.c >> 16) < qe);
+    const uint32_t flip = lps ^ uint32_t(aMPS < qe);
+    const uint32_t renorm = lps | uint32_t(aMPS < 0x8000u);
+    const uint32_t lpsMask = 0u - lps;
+    const uint32_t a = (qe & lpsMask) | (aMPS & ~lpsMask);
+    const uint32_t c = r.c - ((qe << 16) & ~lpsMask);
+    const uint32_t next = uint32_t(entry >> (32 + 8 * ((renorm << 1) | flip))) & 0xFFu;
+    st = kTransitions[next];
+    const int shift = __builtin_clz(a) - 16;
+    if (shift <= r.ct) {
+        r.a = a << shift;
+        r.c = c << shift;
+        r.ct -= shift;
     } else {
-        r.c -= qe << 16;
-        if ((r.a & 0x8000) == 0) {
-            if (r.a < qe) {
-                d = mps ^ 1;
-                st = kTransitions[st.nextLPS];
-            } else {
-                d = mps;
-                st = kTransitions[st.nextMPS];
-            }
-            renormalise(r);
-        } else {
-            d = mps;
-        }
+        r.a = a;
+        r.c = c;
+        renormalise(r);
     }
-    return d;
+    return int(mps ^ flip);
 }

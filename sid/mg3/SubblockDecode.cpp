@@ -12,22 +12,52 @@ namespace {
 
 constexpr uint32_t kSignBit = 0x80000000u;
 
-// The neighbours' words learn that the coefficient at w became significant (and whether it is
-// positive). The diagonal updates are left out after a raw plane.
+// The neighbours' words learn that the coefficient at w became significant (positive: 1 when it
+// is positive, else 0). The diagonal updates are left out after a raw plane.
 template <bool kDiagonals>
-inline void markSignificant(uint32_t* w, int32_t stride, bool positive) noexcept
+inline void markSignificant(uint32_t* w, int32_t stride, uint32_t positive) noexcept
 {
     *w |= kMG3WordSignificant;
-    w[-1] |= positive ? 0x110u : 0x010u;      // left neighbour: its right one
-    w[1] |= positive ? 0x220u : 0x020u;       // right neighbour: its left one
-    w[-stride] |= positive ? 0x880u : 0x080u; // above: its below one
-    w[stride] |= positive ? 0x440u : 0x040u;  // below: its above one
+    w[-1] |= 0x010u | (positive << 8);       // left neighbour: its right one (0x100 when positive)
+    w[1] |= 0x020u | (positive << 9);        // right neighbour: its left one (0x200)
+    w[-stride] |= 0x080u | (positive << 11); // above: its below one (0x800)
+    w[stride] |= 0x040u | (positive << 10);  // below: its above one (0x400)
     if (kDiagonals) {
         w[-stride - 1] |= 0x1u; // above-left: its below-right
         w[-stride + 1] |= 0x2u; // above-right: its below-left
         w[stride - 1] |= 0x4u;  // below-left: its above-right
         w[stride + 1] |= 0x8u;  // below-right: its above-left
     }
+}
+
+// One table per zero-coding orientation giving the context of any coefficient's decision from
+// its word, so that refinement and significance decisions share one branch-free path (whether a
+// coefficient is significant follows the image's texture, and a branch on it mispredicts often).
+// Index: (significant, refined, the eight neighbour bits) = ((w >> 4) & 0x300) | (w & 0xFF).
+struct DecisionContextTables {
+    uint8_t table[3][1024];
+
+    DecisionContextTables() noexcept
+    {
+        const uint8_t* zeroCoding[3] = {kMG3ZeroCodingLL, kMG3ZeroCodingHL, kMG3ZeroCodingHH};
+        for (int t = 0; t < 3; ++t)
+            for (uint32_t i = 0; i < 1024; ++i) {
+                const uint32_t word = ((i & 0x300u) << 4) | (i & 0xFFu);
+                table[t][i] = uint8_t((word & kMG3WordSignificant) ? refinementContext(word) : zeroCoding[t][i & 0xFF]);
+            }
+    }
+};
+
+const uint8_t* decisionContextTable(const uint8_t* zeroCoding) noexcept
+{
+    static const DecisionContextTables tables;
+    return tables.table[zeroCoding == kMG3ZeroCodingLL ? 0 : zeroCoding == kMG3ZeroCodingHL ? 1 : 2];
+}
+
+inline uint32_t decisionContextIndex(uint32_t word) noexcept
+{
+    static_assert(kMG3WordSignificant == 0x2000 && kMG3WordRefined == 0x1000, "index layout");
+    return ((word >> 4) & 0x300u) | (word & 0xFFu);
 }
 
 }  // namespace
@@ -105,23 +135,47 @@ void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord
     // decoder, where they carry over to its next plane.
     SCMQDecoder::Registers r = mq.registers();
     SCMQDecoder::State* st = mq.states();
+    const uint8_t* contextOf = decisionContextTable(zc);
+    // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
+    // significance in context 0 under every table. While that context's MPS is 0, a stretch of
+    // such coefficients whose decisions are all MPS without renormalisation changes nothing but
+    // the registers, so the stretch is taken at once (the sparse top planes are mostly that).
+    SCMQDecoder::State& zero = st[zc[0]];
+    const ptrdiff_t rowWords = ptrdiff_t(g.x1) - g.x0 + 1;
     for (int32_t y = g.y0; y <= g.y1; ++y) {
         uint32_t* w = wordAt(g.x0, y);
+        uint32_t* const wEnd = w + rowWords;
         uint32_t* c = coefficients + ptrdiff_t(y) * stride + g.x0;
-        for (int32_t x = g.x0; x <= g.x1; ++x, ++w, ++c) {
+        while (w < wEnd) {
             const uint32_t word = *w;
-            if (word & kMG3WordSignificant) {
-                if (SCMQDecoder::decode(r, st[refinementContext(word)]))
-                    *c |= mask;
-                *w = word | kMG3WordRefined;
-            } else if (SCMQDecoder::decode(r, st[zc[word & 0xFF]])) {
-                *c |= mask;
-                const uint32_t s = (word >> 4) & 0xFF;
-                const bool negative = (SCMQDecoder::decode(r, st[kMG3SignContext[s]]) ^ kMG3SignXor[s]) != 0;
-                if (negative)
-                    *c |= kSignBit;
-                markSignificant<true>(w, ws, !negative);
+            if (word == 0 && zero.mps == 0) {
+                uint32_t k = SCMQDecoder::mpsRunLength(r, zero);
+                if (k > uint32_t(wEnd - w))
+                    k = uint32_t(wEnd - w);
+                uint32_t n = 0;
+                while (n < k && w[n] == 0)
+                    ++n;
+                SCMQDecoder::skipMPSRun(r, zero, n);
+                w += n;
+                c += n;
+                // The word reached is read afresh; when nothing was taken (k = 0) this word's
+                // decision is decoded one by one.
+                if (n > 0)
+                    continue;
             }
+            const uint32_t significant = word & kMG3WordSignificant;
+            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, st[contextOf[decisionContextIndex(word)]]));
+            *c |= mask & (0u - bit);
+            // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
+            *w = word | (significant >> 1);
+            if (bit && !significant) {
+                const uint32_t s = (word >> 4) & 0xFF;
+                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
+                *c |= kSignBit & (0u - negative);
+                markSignificant<true>(w, ws, negative ^ 1u);
+            }
+            ++w;
+            ++c;
         }
     }
     mq.registers() = r;
@@ -155,10 +209,9 @@ void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask,
                 *w = word | kMG3WordRefined;
             } else if (nextBit()) {
                 *c |= mask;
-                const bool negative = (nextBit() ^ kMG3SignXor[(word >> 4) & 0xFF]) != 0;
-                if (negative)
-                    *c |= kSignBit;
-                markSignificant<false>(w, ws, !negative);
+                const uint32_t negative = nextBit() ^ kMG3SignXor[(word >> 4) & 0xFF];
+                *c |= kSignBit & (0u - negative);
+                markSignificant<false>(w, ws, negative ^ 1u);
             }
         }
     }
