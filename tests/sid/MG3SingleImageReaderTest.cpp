@@ -33,6 +33,7 @@
 #include "support/MG3FileWriter.h"
 #include "support/MG3PacketWriter.h"
 #include "support/MG3Wavelet53.h"
+#include "support/OpenedSID.h"
 #include "support/PatternStage.h"
 #include "support/SIDTestFiles.h"
 
@@ -44,21 +45,6 @@ using Bands = std::vector<std::vector<int64_t>>;
 std::vector<uint8_t> joined(std::vector<uint8_t> first, const std::vector<uint8_t>& second) {
     first.insert(first.end(), second.begin() + 8, second.end());
     return first;
-}
-
-struct OpenedSID {
-    std::unique_ptr<SCIODynamicMemStream> stream;
-    RefPtr<SIDImageReader> reader;
-    SCStatus status = SC_STATUS_FAILURE;
-};
-
-OpenedSID openSID(const std::vector<uint8_t>& bytes, SIDMemoryUsage memory = SIDMemoryUsageDefault,
-                  SIDStreamUsage streams = SIDStreamUsageOpenClose) {
-    OpenedSID opened;
-    opened.stream = makeMemStream(bytes);
-    opened.reader.reset(SIDImageReader::create());
-    opened.status = opened.reader->initialize(*opened.stream, memory, streams);
-    return opened;
 }
 
 // The 8-bit samples of a scene read through the stage, band-interleaved per pixel; status in

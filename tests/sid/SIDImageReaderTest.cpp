@@ -17,24 +17,11 @@
 #include "sid/mg2/MG2ImageReader.h"
 #include "support/ByteWriter.h"
 #include "support/MG3PacketWriter.h"
+#include "support/OpenedSID.h"
 #include "support/PatternStage.h"
 #include "support/SIDTestFiles.h"
 
 namespace {
-
-struct OpenedSID {
-    std::unique_ptr<SCIODynamicMemStream> stream;
-    RefPtr<SIDImageReader> reader;
-    SCStatus status = SC_STATUS_FAILURE;
-};
-
-OpenedSID openSID(const std::vector<uint8_t>& bytes, SIDStreamUsage streamUsage = SIDStreamUsageOpenClose) {
-    OpenedSID opened;
-    opened.stream = makeMemStream(bytes);
-    opened.reader.reset(SIDImageReader::create());
-    opened.status = opened.reader->initialize(*opened.stream, SIDMemoryUsageDefault, streamUsage);
-    return opened;
-}
 
 std::vector<uint8_t> version(const SIDImageReader& reader) {
     uint8_t b[4] = {9, 9, 9, 9};
@@ -81,7 +68,7 @@ TEST(SIDImageReader, SeveralImagesAreJoinedByAMosaic) {
     file.addPacket(MG3HeaderSpec::make(7, 0, 0, 2), placedMG2File(30, 16, 3, 1080, 1960));
     for (SIDStreamUsage usage : {SIDStreamUsageOpenClose, SIDStreamUsageKeepOpen}) {
         SCOPED_TRACE(int(usage));
-        const OpenedSID sid = openSID(file.bytes(), usage);
+        const OpenedSID sid = openSID(file.bytes(), SIDMemoryUsageDefault, usage);
         ASSERT_EQ(sid.status, SC_STATUS_SUCCESS);
         SCIMosaicFilter* mosaic = sid.reader->getMosaic();
         ASSERT_NE(mosaic, nullptr);
