@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "facade/Extractor.h"
-#include "support/ClassicalMetadataWriter.h"
 #include "support/MG2ImageEncoder.h"
+#include "support/SIDTestFiles.h"
 #include "FacadeTestSupport.h"
 
 using namespace SarvoCompressedImage;
@@ -36,11 +36,7 @@ std::string writeMG2(const std::string& name)
     options.levels = 2;
     options.blockSize = 16;
     MG2Writer w = encodeMG2Image(pattern(), W, H, options);
-    w.metadata = ClassicalMetadataWriter()
-                     .f64Vector("IMAGE::XY_ORIGIN", {1000.0, 2000.0})
-                     .f64("IMAGE::X_RESOLUTION", 2.0)
-                     .f64("IMAGE::Y_RESOLUTION", 2.0)
-                     .bytes();
+    w.metadata = placementMetadata(1000, 2000);
     const MG2File file = w.build();
     const std::vector<uint8_t>& bytes = file.vector();
     const std::string path = ::testing::TempDir() + "/" + name;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "facade/Extractor.h"
-#include "support/ClassicalMetadataWriter.h"
 #include "support/MG2ImageEncoder.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3PacketWriter.h"
@@ -163,11 +162,7 @@ TEST(ExtractorSID, MG2ImagesAloneAndInAMosaicWithAnMG3Image) {
     MG2EncodeOptions mg2Options;
     mg2Options.levels = 2;
     MG2Writer mg2 = encodeMG2Image(planes2, w2, h2, mg2Options);
-    mg2.metadata = ClassicalMetadataWriter()
-                       .f64Vector("IMAGE::XY_ORIGIN", {1000, 2000})
-                       .f64("IMAGE::X_RESOLUTION", 1)
-                       .f64("IMAGE::Y_RESOLUTION", 1)
-                       .bytes();
+    mg2.metadata = placementMetadata(1000, 2000, 1);
     const std::vector<uint8_t> mg2Bytes = mg2.build().vector();
 
     Extractor ex;

@@ -26,7 +26,6 @@
 #include "sid/mg3/MG3PlanesetPacket.h"
 #include "sid/mg3/MG3Status.h"
 #include "support/ByteWriter.h"
-#include "support/ClassicalMetadataWriter.h"
 #include "support/MG3DecodeChain.h"
 #include "support/MG3FileWriter.h"
 #include "support/MG3MQEncoder.h"
@@ -35,6 +34,7 @@
 #include "support/MG3TestColor.h"
 #include "support/MG3Wavelet53.h"
 #include "support/PatternStage.h"
+#include "support/SIDTestFiles.h"
 
 namespace {
 
@@ -569,11 +569,7 @@ TEST(MG3WriterRoundTrip, TwoImagesOfOneFileDecodeAloneAndAsAMosaic)
         o.subblockSize = 8;
         o.colorTransform = 4;
         o.planes.layout = layout;
-        o.classicalMetadata = ClassicalMetadataWriter()
-                                  .f64Vector("IMAGE::XY_ORIGIN", {x, y})
-                                  .f64("IMAGE::X_RESOLUTION", 2.0)
-                                  .f64("IMAGE::Y_RESOLUTION", 2.0)
-                                  .bytes();
+        o.classicalMetadata = placementMetadata(x, y);
         return o;
     };
     // The second image lies 20 pixels east and 10 pixels south of the first (2-unit pixels).

@@ -14,15 +14,19 @@ std::vector<std::vector<int64_t>> sidGridPixels(uint32_t w, uint32_t h, int band
     return px;
 }
 
+std::vector<uint8_t> placementMetadata(double x, double y, double resolution) {
+    return ClassicalMetadataWriter()
+        .f64Vector("IMAGE::XY_ORIGIN", {x, y})
+        .f64("IMAGE::X_RESOLUTION", resolution)
+        .f64("IMAGE::Y_RESOLUTION", resolution)
+        .bytes();
+}
+
 std::vector<uint8_t> placedMG2File(uint32_t width, uint32_t height, uint32_t levels, double x, double y,
                                    uint32_t blockSize) {
     MG2Writer w(width, height, levels, 3);
     if (blockSize != 0) w.setBlockSize(blockSize);
-    w.metadata = ClassicalMetadataWriter()
-                     .f64Vector("IMAGE::XY_ORIGIN", {x, y})
-                     .f64("IMAGE::X_RESOLUTION", 2.0)
-                     .f64("IMAGE::Y_RESOLUTION", 2.0)
-                     .bytes();
+    w.metadata = placementMetadata(x, y);
     return w.build().vector();
 }
 

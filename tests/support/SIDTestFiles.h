@@ -10,6 +10,10 @@
 // data), so that a wrong band, row or column shows.
 std::vector<std::vector<int64_t>> sidGridPixels(uint32_t w, uint32_t h, int bands);
 
+// Classical metadata placing an image's upper-left pixel at (x, y) on the ground, with square
+// pixels of `resolution` ground units.
+std::vector<uint8_t> placementMetadata(double x, double y, double resolution = 2.0);
+
 // An MG2 file of three bands whose pixels decode as zeros, with classical metadata placing its
 // upper-left pixel at (x, y) with 2-unit pixels; subbands cut into blocks of blockSize (0: one
 // block each).
