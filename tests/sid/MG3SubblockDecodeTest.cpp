@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sid/mg3/DecodeBase.h"
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3Status.h"
+#include "sid/mg3/SubblockDecode.h"
+#include "support/MG3MQEncoder.h"
 #include "support/MG3SubblockEncoder.h"
 #include "MG3TestImageSupport.h"
 
@@ -183,6 +186,139 @@ TEST(MG3SubblockDecode, RegionsCutSubblocks)
             for (int64_t y = 0; y < h; ++y)
                 for (int64_t x = 0; x < w; ++x)
                     ASSERT_EQ(bands[b][y * w + x], bandSubbands[size_t(b)][s].at(int32_t(r.x0 + x), int32_t(r.y0 + y)));
+    }
+}
+
+// Raw planes spelled out bit by bit, worked out by hand from the neighbour rules: one band of
+// subband 0, coefficients in raster order c0 c1 c2 / c3 c4 c5 (column 3, when the subblock is 4
+// wide, lies outside the coded window).
+//   plane 29 (mask 4): c0 1,0 -> +4 (sign context (0,0), xor 0); c1 1,1 -> -4 (left +: xor 0);
+//     c2 1,1 -> +4 (left -: xor 1); c3 0 (above +); c4 1,0 -> -4 (above -: xor 1); c5 0:
+//     1011110100 -> BD 00.
+//   plane 30 (mask 2): refinements c0 1, c1 0, c2 1, c4 1; c3 1,1 -> +2 (right -, above +:
+//     xor 1); c5 1,0 -> -2 (left -, above +: xor 1): 10111110 -> BE.
+// Magnitudes then move half a step of the last plane away from zero, one less at even raster
+// indices of the subblock (y x width + x).
+TEST(MG3SubblockDecode, HandWrittenRawPlanes)
+{
+    struct Case {
+        const char* name;
+        uint16_t width;    // the subblock's width; the window is always columns 0..2
+        bool withPlane30;
+        std::vector<int32_t> expected; // row by row, the whole subblock
+    };
+    const Case cases[] = {
+        // last 30: half 1, 0 at even indices.
+        {"3 wide, planes 29 and 30", 3, true, {6, -5, 6, 3, -6, -3}},
+        // Width 4 moves the second row's parity by one column; column 3 stays 0.
+        {"4 wide, window of 3 columns", 4, true, {6, -5, 6, 0, 2, -7, -2, 0}},
+        // last 29: half 2, 1 at even indices; c3 and c5 never became significant.
+        {"3 wide, plane 29 only", 3, false, {5, -6, 5, 0, -5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubblockGeometry g;
+        g.numBands = 1;
+        g.subband = 0;
+        g.width = c.width;
+        g.height = 2;
+        g.x0 = 0;
+        g.x1 = 2;
+        g.y0 = 0;
+        g.y1 = 1;
+        uint8_t plane29[] = {0xBD, 0x00};
+        uint8_t plane30[] = {0xBE};
+        MG3PlaneRecord records[32];
+        records[29].data = plane29;
+        records[29].length = 2;
+        records[29].flags = MG3PlaneRecord::kPresent | MG3PlaneRecord::kRaw;
+        if (c.withPlane30) {
+            records[30].data = plane30;
+            records[30].length = 1;
+            records[30].flags = MG3PlaneRecord::kPresent | MG3PlaneRecord::kRaw;
+        }
+        std::vector<int32_t> out(size_t(c.width) * 2, 12345);
+        int32_t* band = out.data();
+        SubblockDecode decoder(g);
+        decoder.decode(records, &band, c.width);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(decoder.getFirstPlane(0), 29);
+        EXPECT_EQ(decoder.getLastPlane(0), c.withPlane30 ? 30 : 29);
+        for (MG3PlaneRecord& r : records)
+            r.data = nullptr; // the bytes are the test's
+    }
+}
+
+// Arithmetic-coded planes from decisions chosen by hand, each in the context the neighbour rules
+// give it, coded by the test MQ encoder (contexts at the subblock's initial states, carried from
+// plane to plane). One band of a 3 x 3 subblock, coefficients named (x, y).
+//   HH subband 4, planes 30 and 31: (1,1) becomes +2 in plane 30 (zero context 0, sign 9);
+//     (2,1) then sees its left neighbour (HH context 1) and becomes -2 (sign 12 with xor 0);
+//     (0,2), (1,2), (2,2) see diagonals (3, 4, 4). Plane 31: (0,0) -1 from its diagonal (3);
+//     (1,0) sees H, V and D (5); (2,0) +1 (4; sign 10 with xor 1); (0,1) H and V (2); first
+//     refinements of (1,1) and (2,1) (15); (2,2) -1 (4; sign 10, xor 1).
+//   LL subband 0, raw plane 30 then arithmetic plane 31: the raw plane makes (1,1) +2 and marks
+//     no diagonals, so (0,0), (2,0), (0,2) and (2,2) keep context 0 in plane 31; (0,0) +1,
+//     (1,0) and (0,1) see H and V (7), (1,1) refines with a diagonal neighbour (15), (2,1) 5,
+//     (1,2) 3, (2,2) -1.
+TEST(MG3SubblockDecode, HandChosenContextsOfArithmeticPlanes)
+{
+    struct Plane {
+        int number;
+        std::vector<uint8_t> raw;                // raw bits, when not empty
+        std::vector<std::pair<int, int>> coded;  // (decision, context) in coding order
+    };
+    struct Case {
+        const char* name;
+        uint8_t subband;
+        std::vector<Plane> planes;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"HH, two arithmetic planes", 4,
+         {{30, {}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {1, 0}, {0, 9}, {1, 1}, {1, 12}, {0, 3}, {0, 4}, {0, 4}}},
+          {31, {}, {{1, 3}, {1, 9}, {0, 5}, {1, 4}, {1, 10}, {0, 2}, {1, 15}, {0, 15}, {0, 3}, {0, 4}, {1, 4}, {0, 10}}}},
+         {-1, 0, 1, 0, 3, -2, 0, 0, -1}},
+        {"LL, raw then arithmetic", 0,
+         {{30, {0x08, 0x00}, {}},
+          {31, {}, {{1, 0}, {0, 9}, {0, 7}, {0, 0}, {0, 7}, {0, 15}, {0, 5}, {0, 0}, {0, 3}, {1, 0}, {1, 9}}}},
+         {1, 0, 0, 0, 2, 0, 0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SubblockGeometry g;
+        g.numBands = 1;
+        g.subband = c.subband;
+        g.width = g.height = 3;
+        g.x0 = g.y0 = 0;
+        g.x1 = g.y1 = 2;
+        MG3MQEncoder mq;
+        mq.setSubblockInitialStates();
+        std::vector<std::vector<uint8_t>> bytes;
+        MG3PlaneRecord records[32];
+        for (const Plane& p : c.planes) {
+            if (p.raw.empty()) {
+                mq.restart();
+                for (const auto& [bit, context] : p.coded)
+                    mq.encode(bit, context);
+                bytes.push_back(mq.finish());
+            } else {
+                bytes.push_back(p.raw);
+            }
+        }
+        for (size_t i = 0; i < c.planes.size(); ++i) {
+            MG3PlaneRecord& r = records[c.planes[i].number];
+            r.data = bytes[i].data();
+            r.length = uint32_t(bytes[i].size());
+            r.flags = MG3PlaneRecord::kPresent | (c.planes[i].raw.empty() ? 0 : MG3PlaneRecord::kRaw);
+        }
+        std::vector<int32_t> out(9, 12345);
+        int32_t* band = out.data();
+        SubblockDecode decoder(g);
+        decoder.decode(records, &band, 3);
+        EXPECT_EQ(out, c.expected);
+        for (MG3PlaneRecord& r : records)
+            r.data = nullptr; // the bytes are the test's
     }
 }
 
