@@ -128,6 +128,47 @@ TEST(MG3PipelinedDecoder, EqualsTheReferenceOnRandomRectanglesAtEveryLevel)
     }
 }
 
+// A 3 x 3 image of one level worked out by hand: subband 0 [[100, 90], [80, 70]] plus its
+// residual [[3, -1], [0, 2]], subband 2 (high across columns) [[5], [-3]], subband 3 (high
+// across rows) [[-6, 7]] and subband 4 [[9]]. Down the columns first: column 0 is
+// 103 - round4(-12) = 106, -6 + round2(106 + 83) = 88, 80 - round4(-12) = 83; column 1 is 1, 6,
+// -7; column 2 is 85, 83, 68. Then along the rows: row 1 is 88 - round4(12) = 85,
+// 6 + round2(85 + 80) = 88 (82.5 to even), 83 - 3 = 80. Along the rows first, row 1 would be
+// 86, 90, 81. At the coarsest level the output is subband 0 plus subband 1.
+TEST(MG3PipelinedDecoder, HandWorkedSynthesisRunsDownColumnsFirst)
+{
+    MG3ImageInfo info(header(3, 3, 1, 4, 1));
+    std::vector<std::vector<MG3TestSubband>> bandSubbands(1, makeMG3Subbands(3, 3, 1));
+    std::vector<MG3TestSubband>& sb = bandSubbands[0];
+    sb[0].data = {100, 90, 80, 70};
+    sb[1].data = {3, -1, 0, 2};
+    sb[2].data = {5, -3};
+    sb[3].data = {-6, 7};
+    sb[4].data = {9};
+    std::mt19937 rng(7);
+    MG3FakePlaneStoreClient client(1);
+    mg3test::fillClient(client, info, bandSubbands, rng, false);
+    DecodeBase base(&info, &client);
+    struct Case {
+        int level;
+        SCIRect rect;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 2, 2}, {106, 97, 85, 85, 88, 80, 87, 73, 72}},
+        {0, {1, 1, 2, 2}, {88, 80, 73, 72}},
+        {1, {0, 0, 1, 1}, {103, 89, 80, 72}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.rect.x0 << "," << c.rect.y0);
+        for (int strip : {1, 16}) {
+            std::vector<int32_t> got;
+            ASSERT_EQ(decodeRect(base, info, c.rect, c.level, strip, got), SC_STATUS_SUCCESS);
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}
+
 // At magnification 2 the decode reads exactly the subband rows a full-resolution decode reads,
 // and never a subband beyond the image's own.
 TEST(MG3PipelinedDecoder, EnlargementReadsOnlyTheImagesSubbands)
