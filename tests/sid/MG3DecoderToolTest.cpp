@@ -175,12 +175,8 @@ TEST(MG3DecoderTool, RoundTripsAtEveryMagnification)
                     uint32_t rw = 0, rh = 0;
                     const auto reference = file.expectedAt(m, rw, rh);
                     ASSERT_EQ(got.size(), size_t(cols) * rows * size_t(c.bands));
-                    for (uint32_t y = 0; y < rows; ++y)
-                        for (uint32_t x = 0; x < cols; ++x)
-                            for (int b = 0; b < c.bands; ++b)
-                                ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
-                                          reference[size_t(b)][size_t(oy + int(y)) * rw + size_t(ox + int(x))])
-                                    << "band " << b << " at " << ox + int(x) << "," << oy + int(y) << " window " << window;
+                    ASSERT_TRUE(sceneMatchesWindow(got, cols, rows, c.bands, reference, rw, rh, ox, oy))
+                        << "window " << window;
                     if (!plain)
                         continue;
                     const std::vector<int64_t> want = expected(px, c.width, c.height, c.options.levels, m, ox, oy, cols,
@@ -290,12 +286,7 @@ TEST(MG3DecoderTool, CropLevelWindowsDecodeAtTheirLevel)
             const auto oracle = file.expectedAt(d, rw, rh);
             // Enlarged, a window on an odd edge of its level reaches one row or column past the
             // finer image's edge; the rest decodes.
-            for (uint32_t y = 0; y < rows && oy + int32_t(y) < int32_t(rh); ++y)
-                for (uint32_t x = 0; x < cols && ox + int32_t(x) < int32_t(rw); ++x)
-                    for (int b = 0; b < c.bands; ++b)
-                        ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
-                                  oracle[size_t(b)][size_t(oy + int32_t(y)) * rw + size_t(ox + int32_t(x))])
-                            << "band " << b << " at " << x << "," << y;
+            ASSERT_TRUE(sceneMatchesWindow(got, cols, rows, c.bands, oracle, rw, rh, ox, oy, true));
             if (m >= 0) {
                 EXPECT_EQ(got, expected(px, c.width, c.height, c.levels, d, ox, oy, cols, rows, 255));
             }

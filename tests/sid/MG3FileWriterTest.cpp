@@ -538,12 +538,7 @@ TEST(MG3WriterRoundTrip, CroppedImagesCodeOnlyTheirWindow)
             std::vector<int64_t> got;
             uint32_t cols = 0, rows = 0;
             ASSERT_EQ(chain.read(SCIScene(0, 0, sw, sh, std::ldexp(1.0, -m)), got, cols, rows), 0u);
-            for (uint32_t y = 0; y < rows; ++y)
-                for (uint32_t x = 0; x < cols; ++x)
-                    for (int b = 0; b < c.bands; ++b)
-                        ASSERT_EQ(got[(size_t(y) * cols + x) * size_t(c.bands) + size_t(b)],
-                                  want[size_t(b)][size_t(oy + int32_t(y)) * w + size_t(ox + int32_t(x))])
-                            << "band " << b << " at " << x << "," << y;
+            ASSERT_TRUE(sceneMatchesWindow(got, cols, rows, c.bands, want, w, h, ox, oy));
             if (m == 0)
                 for (uint32_t y = 0; y < rows; ++y)
                     for (uint32_t x = 0; x < cols; ++x)

@@ -93,3 +93,28 @@ SCStatus MG3DecodeChain::read(const SCIScene& scene, std::vector<int64_t>& out, 
             }
     return 0;
 }
+
+::testing::AssertionResult sceneMatchesWindow(const std::vector<int64_t>& got, uint32_t cols, uint32_t rows,
+                                              int bands, const std::vector<std::vector<int64_t>>& reference,
+                                              uint32_t refWidth, uint32_t refHeight, int32_t ox, int32_t oy,
+                                              bool clipToReference)
+{
+    if (got.size() < size_t(cols) * rows * size_t(bands) || reference.size() < size_t(bands) || ox < 0 || oy < 0)
+        return ::testing::AssertionFailure() << "scene of " << got.size() << " samples for " << cols << " x " << rows
+                                             << " x " << bands << ", window at " << ox << "," << oy;
+    const int64_t rightEnd = int64_t(ox) + cols, bottomEnd = int64_t(oy) + rows;
+    if (!clipToReference && (rightEnd > refWidth || bottomEnd > refHeight))
+        return ::testing::AssertionFailure() << "window " << cols << " x " << rows << " at " << ox << "," << oy
+                                             << " runs past the reference of " << refWidth << " x " << refHeight;
+    for (uint32_t y = 0; y < rows && oy + int64_t(y) < int64_t(refHeight); ++y)
+        for (uint32_t x = 0; x < cols && ox + int64_t(x) < int64_t(refWidth); ++x)
+            for (int b = 0; b < bands; ++b) {
+                const int64_t have = got[(size_t(y) * cols + x) * size_t(bands) + size_t(b)];
+                const int64_t want = reference[size_t(b)][size_t(oy + int64_t(y)) * refWidth + size_t(ox + int64_t(x))];
+                if (have != want)
+                    return ::testing::AssertionFailure() << "band " << b << " at " << x << "," << y << " (reference "
+                                                         << ox + int64_t(x) << "," << oy + int64_t(y) << "): " << have
+                                                         << ", expected " << want;
+            }
+    return ::testing::AssertionSuccess();
+}

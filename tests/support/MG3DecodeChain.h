@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/SCIScene.h"
 #include "core/SCUtilException.h"
 #include "io/SCIODynamicMemStream.h"
@@ -37,3 +39,13 @@ struct MG3DecodeChain {
     // 16-bit, signed or not); cols and rows give the scene's size.
     [[nodiscard]] SCStatus read(const SCIScene& scene, std::vector<int64_t>& out, uint32_t& cols, uint32_t& rows);
 };
+
+// Compares samples as MG3DecodeChain::read gives them (cols x rows pixels, `bands` samples each)
+// with the window at (ox, oy) of per-band reference planes refWidth x refHeight. With
+// clipToReference the pixels of the window past the reference's right or bottom edge are not
+// compared; without it such a window fails. The first mismatch names its band and its position
+// in the scene.
+::testing::AssertionResult sceneMatchesWindow(const std::vector<int64_t>& got, uint32_t cols, uint32_t rows,
+                                              int bands, const std::vector<std::vector<int64_t>>& reference,
+                                              uint32_t refWidth, uint32_t refHeight, int32_t ox, int32_t oy,
+                                              bool clipToReference = false);
