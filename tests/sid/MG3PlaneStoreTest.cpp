@@ -32,6 +32,18 @@ constexpr SCStatus kMemStreamShortRead = 1;
 
 // ---- plane headers -----------------------------------------------------------------------
 
+// An interleaved plane reader over stream (not taken) that keeps it open, the headers in the
+// 64-bit form when wide.
+std::unique_ptr<MG3FilePlaneReader> interleavedReader(const MG3ImageInfo& info, SCIOStreamInf* stream, bool wide,
+                                                      bool shortValues, bool windows)
+{
+    MG3PlanesetLayout layout;
+    layout.layout = MG3PlanesetLayout::kInterleaved;
+    layout.minorVersion = wide ? 1 : 0;
+    return std::unique_ptr<MG3FilePlaneReader>(
+        createPlaneReader(&info, layout, stream, false, shortValues, true, windows));
+}
+
 struct HeaderCase {
     const char* name;
     bool wide;
@@ -63,11 +75,7 @@ TEST(MG3PlaneHeader, DecodesBothFormsAndRefusesBadHeaders)
         for (bool windows : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (windows ? " windows" : ""));
             auto stream = makeMemStream(c.bytes);
-            MG3PlanesetLayout layout;
-            layout.layout = MG3PlanesetLayout::kInterleaved;
-            layout.minorVersion = c.wide ? 1 : 0;
-            std::unique_ptr<MG3FilePlaneReader> reader(
-                createPlaneReader(&info, layout, stream.get(), false, false, true, windows));
+            const auto reader = interleavedReader(info, stream.get(), c.wide, false, windows);
             ASSERT_TRUE(reader);
             bool present = false, raw = false;
             uint64_t value = 0;
@@ -90,10 +98,7 @@ TEST(MG3PlaneHeader, CutShortIsAFormatErrorOnlyThroughAWindow)
     const MG3ImageInfo info = mg3TestImageInfo(2, 2, 0, 2);
     for (bool windows : {false, true}) {
         auto stream = makeMemStream(std::vector<uint8_t>{0xA1, 0x81});
-        MG3PlanesetLayout layout;
-        layout.layout = MG3PlanesetLayout::kInterleaved;
-        std::unique_ptr<MG3FilePlaneReader> reader(
-            createPlaneReader(&info, layout, stream.get(), false, true, true, windows));
+        const auto reader = interleavedReader(info, stream.get(), false, true, windows);
         ASSERT_TRUE(reader);
         bool present = false, raw = false;
         uint64_t value = 0;
@@ -124,10 +129,7 @@ TEST(MG3PlaneHeader, BodiesCutShortGiveTheirStatus)
         for (bool windows : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (windows ? " windows" : ""));
             auto stream = makeMemStream(c.bytes);
-            MG3PlanesetLayout layout;
-            layout.layout = MG3PlanesetLayout::kInterleaved;
-            std::unique_ptr<MG3FilePlaneReader> reader(
-                createPlaneReader(&info, layout, stream.get(), false, c.shortValues, true, windows));
+            const auto reader = interleavedReader(info, stream.get(), false, c.shortValues, windows);
             ASSERT_TRUE(reader);
             MG3PlaneRecord record;
             const SCStatus status = reader->readPlaneRecord(0, record, c.length, true);
@@ -173,9 +175,7 @@ TEST(MG3PlaneHeader, EncoderRoundTripsThroughTheReader)
         for (uint64_t v : values)
             bytes.bytes(mg3EncodePlaneHeader(v % 2 == 0, v % 3 == 0, v, wide));
         auto stream = makeMemStream(bytes);
-        MG3PlanesetLayout layout;
-        layout.minorVersion = wide ? 1 : 0;
-        std::unique_ptr<MG3FilePlaneReader> reader(createPlaneReader(&info, layout, stream.get(), false, false, true, true));
+        const auto reader = interleavedReader(info, stream.get(), wide, false, true);
         ASSERT_TRUE(reader);
         for (uint64_t v : values) {
             bool present = false, raw = false;
