@@ -4,6 +4,7 @@
 // full resolution, through SCIImageStage::read. Failures are expected and ignored.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "core/SCISceneBuffer.h"
 
 namespace fuzzreads {
+
+// Inputs of more bytes are skipped by the targets that read pixels: their scenes are small, and
+// so must be the file work behind each run.
+constexpr size_t kMaxInputBytes = 0x40000;
 
 // Samples of one scene (columns x rows x bands), small so that a run stays quick whatever the
 // image declares.

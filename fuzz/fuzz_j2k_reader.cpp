@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // OpenJPEG's set-up memory is bounded well below the run's memory limit, and so its time.
     setJ2KMemoryBudget(kFuzzMemoryBudget);
-    if (size > 0x40000)
+    if (size > fuzzreads::kMaxInputBytes)
         return 0;
     SCIODynamicMemStream stream;
     if (!openFuzzInput(stream, data, size))

@@ -27,7 +27,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 0x40000)
+    if (size > fuzzreads::kMaxInputBytes)
         return 0;
     SCIODynamicMemStream stream;
     if (!openFuzzInput(stream, data, size))
