@@ -272,13 +272,11 @@ TEST(MG3DecoderTool, CropLevelWindowsDecodeAtTheirLevel)
         MG3DecodeChain chain;
         ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, 5), SC_STATUS_SUCCESS);
         ASSERT_EQ(chain.info->getLevelOffset(), int8_t(c.crop.level));
-        const int32_t cw = int32_t(c.crop.x1 - c.crop.x0 + 1), ch = int32_t(c.crop.y1 - c.crop.y0 + 1);
         for (int m = c.crop.level > 0 ? -1 : 0; m <= int(c.levels) - int(c.crop.level); ++m) {
             SCOPED_TRACE(testing::Message() << "magnification level " << m);
             const int d = int(c.crop.level) + m;
-            const int32_t ox = m >= 0 ? int32_t(c.crop.x0) >> m : int32_t(c.crop.x0) << -m;
-            const int32_t oy = m >= 0 ? int32_t(c.crop.y0) >> m : int32_t(c.crop.y0) << -m;
-            const int32_t sw = ceilShiftRight(cw, m), sh = ceilShiftRight(ch, m);
+            const MG3CropWindowAtLevel at = mg3CropWindowAtLevel(c.crop, m);
+            const int32_t ox = at.x, oy = at.y, sw = at.width, sh = at.height;
             std::vector<int64_t> got;
             uint32_t cols = 0, rows = 0;
             ASSERT_EQ(chain.read(SCIScene(0, 0, sw, sh, std::ldexp(1.0, -m)), got, cols, rows), SC_STATUS_SUCCESS);

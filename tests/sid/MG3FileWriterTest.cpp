@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/SCIScene.h"
-#include "core/SCLevelMath.h"
 #include "core/SCISceneBuffer.h"
 #include "io/SCIODynamicMemStream.h"
 #include "io/SCIOStreamReader.h"
@@ -525,16 +524,13 @@ TEST(MG3WriterRoundTrip, CroppedImagesCodeOnlyTheirWindow)
         MG3DecodeChain chain;
         ASSERT_EQ(chain.open(file.bytes, MG3_MEMORY_MODEL_FULL, 16), 0u);
         ASSERT_TRUE(chain.info->isCropped());
-        const int32_t cw = int32_t(c.crop.x1 - c.crop.x0 + 1), ch = int32_t(c.crop.y1 - c.crop.y0 + 1);
         for (int m = -1; m <= 3; ++m) {
             SCOPED_TRACE(testing::Message() << "level " << m);
             const auto want = file.expectedAt(m, w, h);
             if (m < 3 && (w <= 2 || h <= 2))
                 continue;
-            // The window at the level: origin shifted, size rounded up.
-            const int32_t ox = m >= 0 ? int32_t(c.crop.x0) >> m : int32_t(c.crop.x0) << -m;
-            const int32_t oy = m >= 0 ? int32_t(c.crop.y0) >> m : int32_t(c.crop.y0) << -m;
-            const int32_t sw = ceilShiftRight(cw, m), sh = ceilShiftRight(ch, m);
+            const MG3CropWindowAtLevel at = mg3CropWindowAtLevel(c.crop, m);
+            const int32_t ox = at.x, oy = at.y, sw = at.width, sh = at.height;
             std::vector<int64_t> got;
             uint32_t cols = 0, rows = 0;
             ASSERT_EQ(chain.read(SCIScene(0, 0, sw, sh, std::ldexp(1.0, -m)), got, cols, rows), 0u);

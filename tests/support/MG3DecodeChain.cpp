@@ -1,6 +1,7 @@
 #include "support/MG3DecodeChain.h"
 
 #include "core/SCIPixel.h"
+#include "core/SCLevelMath.h"
 #include "core/SCISceneBuffer.h"
 #include "io/SCIOStreamHelpers.h"
 #include "sid/mg3/MG3FilePlaneStoreClient.h"
@@ -117,4 +118,15 @@ SCStatus MG3DecodeChain::read(const SCIScene& scene, std::vector<int64_t>& out, 
                                                          << ", expected " << want;
             }
     return ::testing::AssertionSuccess();
+}
+
+MG3CropWindowAtLevel mg3CropWindowAtLevel(const MG3TestCrop& crop, int m)
+{
+    const int32_t cw = int32_t(crop.x1 - crop.x0 + 1), ch = int32_t(crop.y1 - crop.y0 + 1);
+    MG3CropWindowAtLevel r;
+    r.x = m >= 0 ? int32_t(crop.x0) >> m : int32_t(crop.x0) << -m;
+    r.y = m >= 0 ? int32_t(crop.y0) >> m : int32_t(crop.y0) << -m;
+    r.width = ceilShiftRight(cw, m);
+    r.height = ceilShiftRight(ch, m);
+    return r;
 }

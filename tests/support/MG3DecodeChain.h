@@ -17,6 +17,7 @@
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3PacketDB.h"
 #include "sid/mg3/MG3PlanesetLayout.h"
+#include "support/MG3PacketWriter.h"
 
 struct MG3DecodeChain {
     std::unique_ptr<SCIODynamicMemStream> stream;
@@ -49,3 +50,10 @@ struct MG3DecodeChain {
                                               int bands, const std::vector<std::vector<int64_t>>& reference,
                                               uint32_t refWidth, uint32_t refHeight, int32_t ox, int32_t oy,
                                               bool clipToReference = false);
+
+// The part of the level's image a crop window covers at magnification level m (negative:
+// enlarged), relative to its own level: the origin shifted by m, the size rounded up.
+struct MG3CropWindowAtLevel {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+MG3CropWindowAtLevel mg3CropWindowAtLevel(const MG3TestCrop& crop, int m);
