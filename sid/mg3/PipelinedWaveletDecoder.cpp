@@ -106,7 +106,10 @@ SCStatus PipelinedWaveletDecoder::begin()
         return MG3_STATUS_OUT_OF_MEMORY;
     }
     m_nextRow = m_rect.y0;
-    return SC_STATUS_SUCCESS;
+    // The first row is decoded here, so that a file whose first subblocks cannot be read fails
+    // the decode's beginning rather than its first strip. The coefficient strips it fills stay
+    // cached for the first request, which synthesises the row again at no further decoding.
+    return m_pipe->getRow(m_rect.y0, *m_base, m_rowBuffers.data());
 }
 
 SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)

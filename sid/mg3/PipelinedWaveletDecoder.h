@@ -32,7 +32,9 @@ public:
     void setStripHeight(int32_t height) { m_stripHeight = height > 0 ? height : 1; }
     // 0, or 2012 when the row buffers cannot be allocated.
     [[nodiscard]] SCStatus allocateRowBuffers();
-    // Prepares the first rows. 2014 for a data type without a writer, 2012 when memory is short.
+    // Prepares the output buffer and decodes the first row. 2014 for a data type without a
+    // writer, 2012 when memory is short; the statuses of subblock decoding and of the plane
+    // store.
     [[nodiscard]] SCStatus begin();
     // Rows rows.y0..rows.y1 (columns of the output rectangle; rows follow the last ones handed
     // out, top to bottom) band-interleaved at *out, (rows x width x bands) samples. 2009 for rows

@@ -158,6 +158,13 @@ TEST(MG3PipelinedDecoder, HandWorkedSynthesisRunsDownColumnsFirst)
         {0, {0, 0, 2, 2}, {106, 97, 85, 85, 88, 80, 87, 73, 72}},
         {0, {1, 1, 2, 2}, {88, 80, 73, 72}},
         {1, {0, 0, 1, 1}, {103, 89, 80, 72}},
+        // Magnification 2: one more level with zero details, down the columns first again
+        // (row 1, column 1 is round2(96 + 92) of round2(106 + 85) and round2(97 + 88)); ties
+        // go to even (round2(106 + 97) = 102) and the last row and column repeat the ones
+        // before them.
+        {-1, {0, 0, 5, 5}, {106, 102, 97, 91, 85, 85, 96, 94, 92, 87, 82, 82, 85, 86, 88, 84, 80, 80,
+                            86, 83, 80, 78, 76, 76, 87, 80, 73, 72, 72, 72, 87, 80, 73, 72, 72, 72}},
+        {-1, {2, 3, 4, 5}, {80, 78, 76, 73, 72, 72, 73, 72, 72}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " from " << c.rect.x0 << "," << c.rect.y0);
@@ -263,6 +270,13 @@ TEST(MG3PipelinedDecoder, RefusesWhatItCannotDecode)
     client.setFailure(MG3_STATUS_READ_ERROR);
     base.dropCache();
     EXPECT_EQ(dec->getRows(SCIRect{0, 5, 9, 9}, &data), MG3_STATUS_READ_ERROR);
+    // Planes that cannot be read fail the beginning of a decode, which decodes its first row.
+    base.dropCache();
+    dec.reset(PipelinedWaveletDecoder::create(SCIRect{0, 3, 9, 9}, 2, 20, 20, 1, 0, &base));
+    ASSERT_TRUE(dec);
+    dec->setSampleRange(0, 255, 5);
+    ASSERT_EQ(dec->allocateRowBuffers(), 0);
+    EXPECT_EQ(dec->begin(), MG3_STATUS_READ_ERROR);
 }
 
 }  // namespace
