@@ -322,22 +322,6 @@ TEST(MG2Reader, StreamUsage)
     owned.release();
 }
 
-// Reads a scene through the reader (the read driver, strips of the reader's height) into
-// band-sequential 8-bit planes of the scene's whole pixels.
-SCStatus readScene(MG2ImageReader& reader, const SCIScene& scene, std::vector<std::vector<uint8_t>>& planes)
-{
-    SCISceneBuffer buffer(reader.getPixelProps(), uint32_t(scene.getNumColsInt()),
-                          uint32_t(scene.getNumRowsInt()), nullptr);
-    const SCStatus status = reader.read(scene, buffer);
-    planes.assign(reader.getNumBands(), {});
-    const size_t count = size_t(scene.getNumColsInt()) * size_t(scene.getNumRowsInt());
-    for (uint16_t b = 0; b < reader.getNumBands(); ++b) {
-        const auto* p = static_cast<const uint8_t*>(buffer.getBandData(b));
-        planes[b].assign(p, p + count);
-    }
-    return status;
-}
-
 std::vector<std::vector<uint8_t>> gradient(uint32_t width, uint32_t height, uint32_t bands)
 {
     std::vector<std::vector<uint8_t>> planes(bands, std::vector<uint8_t>(size_t(width) * height));
@@ -367,7 +351,7 @@ TEST(MG2Reader, ReadsPixelsStripByStripAndWindowsMatchCrops)
         ASSERT_EQ(opened.status, 0u);
         ASSERT_EQ(opened.reader->setStripHeight(stripHeight), 0u);
         std::vector<std::vector<uint8_t>> whole;
-        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, W, H, 1.0), whole), 0u);
+        ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(0, 0, W, H, 1.0), whole), 0u);
         EXPECT_EQ(whole, pixels);
     }
 
@@ -382,12 +366,12 @@ TEST(MG2Reader, ReadsPixelsStripByStripAndWindowsMatchCrops)
         uint32_t lw = 0, lh = 0;
         ASSERT_EQ(opened.reader->getDimsAtMag(mag, lw, lh), 0u);
         std::vector<std::vector<uint8_t>> whole;
-        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, lw, lh, mag), whole), 0u);
+        ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(0, 0, lw, lh, mag), whole), 0u);
         for (const Window& win : {Window{mag, 3, 2, 9, 11}, Window{mag, lw - 4, lh - 3, 4, 3},
                                   Window{mag, 0, lh / 2, lw, 1}}) {
             SCOPED_TRACE(std::to_string(win.x) + "," + std::to_string(win.y));
             std::vector<std::vector<uint8_t>> part;
-            ASSERT_EQ(readScene(*opened.reader, SCIScene(win.x, win.y, win.w, win.h, mag), part), 0u);
+            ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(win.x, win.y, win.w, win.h, mag), part), 0u);
             for (size_t b = 0; b < part.size(); ++b)
                 for (uint32_t r = 0; r < win.h; ++r)
                     for (uint32_t c = 0; c < win.w; ++c)
@@ -410,10 +394,10 @@ TEST(MG2Reader, InterruptDelegateIsTakenAtEveryRead)
 
     RecordingInterruptDelegate first, second;
     reader.setInterruptDelegate(&first);
-    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+    ASSERT_EQ(readMG2Scene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
     const int firstPolls = first.polls;
     reader.setInterruptDelegate(&second);
-    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+    ASSERT_EQ(readMG2Scene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
     EXPECT_EQ(first.polls, firstPolls);
     EXPECT_EQ(second.polls, firstPolls);
 
@@ -421,9 +405,9 @@ TEST(MG2Reader, InterruptDelegateIsTakenAtEveryRead)
     // and after the strip come first and last, so the stop at poll 5 lands in the decoder.
     RecordingInterruptDelegate stop(5);
     reader.setInterruptDelegate(&stop);
-    EXPECT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), MG2_STATUS_INTERRUPT);
+    EXPECT_EQ(readMG2Scene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), MG2_STATUS_INTERRUPT);
     reader.setInterruptDelegate(nullptr);
-    ASSERT_EQ(readScene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
+    ASSERT_EQ(readMG2Scene(reader, SCIScene(0, 0, 20, 20, 1.0), planes), 0u);
 }
 
 // A stream whose read number `throwAt` (0 = the first) throws.

@@ -28,19 +28,6 @@ Planes gradient(uint32_t bands, uint32_t w, uint32_t h)
     return p;
 }
 
-// Reads scene through the stage; the planes of the result, or the status.
-SCStatus readScene(MG2ImageReader& reader, const SCIScene& scene, uint32_t w, uint32_t h, Planes& out)
-{
-    SCISceneBuffer buffer(reader.getPixelProps(), w, h, nullptr);
-    const SCStatus status = reader.read(scene, buffer);
-    out.clear();
-    for (uint16_t b = 0; b < buffer.getNumBands(); ++b) {
-        const uint8_t* p = static_cast<const uint8_t*>(buffer.getBandData(b));
-        out.emplace_back(p, p + size_t(w) * h);
-    }
-    return status;
-}
-
 Planes crop(const Planes& src, uint32_t srcW, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h)
 {
     Planes out(src.size(), std::vector<uint8_t>(size_t(w) * h));
@@ -64,10 +51,10 @@ TEST(MG2ReaderDecode, ScenesAtMagnifications)
     MG2ImageReader& reader = *opened.reader;
 
     Planes full;
-    ASSERT_EQ(readScene(reader, SCIScene(0, 0, w, h, 1.0), w, h, full), SC_STATUS_SUCCESS);
+    ASSERT_EQ(readMG2Scene(reader, SCIScene(0, 0, w, h, 1.0), full), SC_STATUS_SUCCESS);
     EXPECT_EQ(full, src);
     Planes part;
-    ASSERT_EQ(readScene(reader, SCIScene(13, 20, 30, 17, 1.0), 30, 17, part), SC_STATUS_SUCCESS);
+    ASSERT_EQ(readMG2Scene(reader, SCIScene(13, 20, 30, 17, 1.0), part), SC_STATUS_SUCCESS);
     EXPECT_EQ(part, crop(src, w, 13, 20, 30, 17));
 
     // Half and double size read through the same path: sizes from the reader, no failure.
@@ -76,7 +63,7 @@ TEST(MG2ReaderDecode, ScenesAtMagnifications)
         uint32_t mw = 0, mh = 0;
         ASSERT_EQ(reader.getDimsAtMag(mag, mw, mh), SC_STATUS_SUCCESS);
         Planes scaled;
-        EXPECT_EQ(readScene(reader, SCIScene(0, 0, mw, mh, mag), mw, mh, scaled), SC_STATUS_SUCCESS);
+        EXPECT_EQ(readMG2Scene(reader, SCIScene(0, 0, mw, mh, mag), scaled), SC_STATUS_SUCCESS);
     }
 }
 
@@ -91,7 +78,7 @@ TEST(MG2ReaderDecode, RegionMarker)
     OpenedMG2 plain = openMG2(writer.build().vector());
     ASSERT_EQ(plain.status, SC_STATUS_SUCCESS);
     Planes level1;
-    ASSERT_EQ(readScene(*plain.reader, SCIScene(0, 0, 32, 25, 0.5), 32, 25, level1), SC_STATUS_SUCCESS);
+    ASSERT_EQ(readMG2Scene(*plain.reader, SCIScene(0, 0, 32, 25, 0.5), level1), SC_STATUS_SUCCESS);
 
     struct Case {
         SCIRect region;
@@ -107,7 +94,7 @@ TEST(MG2ReaderDecode, RegionMarker)
         EXPECT_EQ(opened.reader->getWidth(), rw);
         EXPECT_EQ(opened.reader->getHeight(), rh);
         Planes got;
-        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, rw, rh, 1.0), rw, rh, got), SC_STATUS_SUCCESS);
+        ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(0, 0, rw, rh, 1.0), got), SC_STATUS_SUCCESS);
         const Planes& base = c.levelOffset ? level1 : src;
         EXPECT_EQ(got, crop(base, c.levelOffset ? 32 : w, uint32_t(c.region.x0), uint32_t(c.region.y0), rw, rh));
     }
@@ -127,13 +114,13 @@ TEST(MG2ReaderDecode, DitherFollowsTheMetadata)
     {
         OpenedMG2 opened = openMG2(writer.build().vector());
         ASSERT_EQ(opened.status, SC_STATUS_SUCCESS);
-        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, w, h, 1.0), w, h, withoutRecord), SC_STATUS_SUCCESS);
+        ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(0, 0, w, h, 1.0), withoutRecord), SC_STATUS_SUCCESS);
     }
     writer.metadata = ClassicalMetadataWriter().u32("IMAGE::NO_DITHER", 1).bytes();
     {
         OpenedMG2 opened = openMG2(writer.build().vector());
         ASSERT_EQ(opened.status, SC_STATUS_SUCCESS);
-        ASSERT_EQ(readScene(*opened.reader, SCIScene(0, 0, w, h, 1.0), w, h, withRecord), SC_STATUS_SUCCESS);
+        ASSERT_EQ(readMG2Scene(*opened.reader, SCIScene(0, 0, w, h, 1.0), withRecord), SC_STATUS_SUCCESS);
     }
     EXPECT_NE(withoutRecord, withRecord);
     size_t off = 0;

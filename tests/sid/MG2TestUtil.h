@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/SCIScene.h"
+#include "core/SCISceneBuffer.h"
 #include "io/SCIODynamicMemStream.h"
 #include "sid/mg2/MG2FileDBInfo.h"
 #include "sid/mg2/MG2ImageReader.h"
@@ -47,4 +49,20 @@ inline OpenedIndex readMG2Index(const std::vector<uint8_t>& bytes, bool cacheBlo
     opened.index = std::make_unique<MG2FileDBInfo>(*opened.stream, true, keepOpen, cacheBlockSets);
     opened.status = opened.index->readIndex();
     return opened;
+}
+
+// Reads a scene through the reader (the read driver, in strips of the reader's height) into
+// band-sequential 8-bit planes of the scene's whole pixels; the read's status.
+inline SCStatus readMG2Scene(MG2ImageReader& reader, const SCIScene& scene, std::vector<std::vector<uint8_t>>& planes)
+{
+    SCISceneBuffer buffer(reader.getPixelProps(), uint32_t(scene.getNumColsInt()), uint32_t(scene.getNumRowsInt()),
+                          nullptr);
+    const SCStatus status = reader.read(scene, buffer);
+    planes.assign(reader.getNumBands(), {});
+    const size_t count = size_t(scene.getNumColsInt()) * size_t(scene.getNumRowsInt());
+    for (uint16_t b = 0; b < reader.getNumBands(); ++b) {
+        const auto* p = static_cast<const uint8_t*>(buffer.getBandData(b));
+        planes[b].assign(p, p + count);
+    }
+    return status;
 }
