@@ -130,6 +130,14 @@ TEST(SIDFixtureFiles, DISABLED_Write) {
         writeFile(decoderSeeds + "cropped-data-first-ct10", smallMG3(o));
     }
     {
+        // A window of the image at level 1 that reaches that level's odd right and bottom edges.
+        MG3FileWriterOptions o;
+        o.levels = 2;
+        o.subblockSize = 4;
+        o.crop = MG3TestCrop{2, 1, 9, 6, 1};
+        writeFile(decoderSeeds + "crop-level-1-interleaved", smallMG3(o));
+    }
+    {
         MG3FileWriterOptions o;
         o.levels = 2;
         o.subblockSize = 6;
