@@ -223,18 +223,23 @@ void SubblockDecode::reconstruct(uint16_t band, int32_t* coefficients, int32_t s
     const int last = m_last[band];
     const uint32_t half = last < 31 ? (1u << (30 - last)) : 0u;
     const int32_t W = g.width;
+    // Written without branches (a zero's magnitude gets no step; the sign is applied through a
+    // mask) so that the compiler can vectorise the pass. The step is half at odd raster
+    // indices and half - 1 at even ones, none at all when the band ends with plane 31.
+    const uint32_t hasHalf = half != 0 ? 1u : 0u;
+    const uint32_t stepEven = half - hasHalf;
     for (int32_t y = g.y0; y <= g.y1; ++y) {
         uint32_t* c = reinterpret_cast<uint32_t*>(coefficients) + ptrdiff_t(y) * stride;
+        // The raster index y x W + x is odd where the parity of y x W and of x differ.
+        const uint32_t rowParity = uint32_t((int64_t(y) * W) & 1);
         for (int32_t x = g.x0; x <= g.x1; ++x) {
-            uint32_t v = c[x];
-            if (v == 0)
-                continue;
+            const uint32_t v = c[x];
             uint32_t magnitude = v & 0x7FFFFFFFu;
-            if (half != 0 && magnitude != 0) {
-                const bool even = ((int64_t(y) * W + x) & 1) == 0;
-                magnitude += even ? half - 1 : half;
-            }
-            c[x] = (v & kSignBit) ? uint32_t(0) - magnitude : magnitude;
+            const uint32_t odd = (rowParity + uint32_t(x)) & 1u;
+            const uint32_t step = stepEven + (odd & hasHalf);
+            magnitude += step & (0u - uint32_t(magnitude != 0));
+            const uint32_t negative = 0u - (v >> 31);
+            c[x] = (magnitude ^ negative) - negative;
         }
     }
 }
