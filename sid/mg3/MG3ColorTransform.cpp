@@ -52,24 +52,31 @@ void colorTransform4(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
     band2 = wrap32(t + yb);
 }
 
+namespace {
+
+// The loop over the samples, one instance per transform, so that the transform is inlined rather
+// than called through a pointer for every sample.
+template <void (*kTransform)(int32_t&, int32_t&, int32_t&) noexcept>
+void transformSamples(int32_t* b0, int32_t* b1, int32_t* b2, int32_t step, int64_t count) noexcept
+{
+    for (int64_t k = 0, i = 0; k < count; ++k, i += step)
+        kTransform(b0[i], b1[i], b2[i]);
+}
+
+}  // namespace
+
 void applyColorTransform(uint8_t code, int32_t* const* bands, uint16_t bandCount, int32_t step,
                          int64_t count) noexcept
 {
     if (bandCount < 3 || count <= 0)
         return;
-    void (*transform)(int32_t&, int32_t&, int32_t&) noexcept;
     switch (code) {
     case 4:
-    case 7: transform = colorTransform4; break;
+    case 7: transformSamples<colorTransform4>(bands[0], bands[1], bands[2], step, count); break;
     case 10:
-    case 13: transform = colorTransform10; break;
+    case 13: transformSamples<colorTransform10>(bands[0], bands[1], bands[2], step, count); break;
     default: return;
     }
-    int32_t* b0 = bands[0];
-    int32_t* b1 = bands[1];
-    int32_t* b2 = bands[2];
-    for (int64_t k = 0, i = 0; k < count; ++k, i += step)
-        transform(b0[i], b1[i], b2[i]);
 }
 
 MG3ColorTransform::MG3ColorTransform(uint8_t imageCode, uint16_t bandCount) noexcept
