@@ -127,3 +127,37 @@ TEST(MG3MQCoder, PastTheEndReadsOneBits)
 }
 
 }  // namespace
+
+// Taking a stretch of MPS decisions at once must leave the coder exactly where as many single
+// decisions leave it, over streams of every kind (0xFF bytes with and without carries, streams
+// cut short), and never take a decision that single decoding would give otherwise.
+TEST(MG3MQCoder, MPSRunsEqualSingleDecisions)
+{
+    std::mt19937 rng(5);
+    for (int t = 0; t < 3000; ++t) {
+        std::vector<uint8_t> bytes(rng() % 40);
+        for (auto& b : bytes)
+            b = rng() % 4 == 0 ? 0xFF : uint8_t(rng() % 8 == 0 ? 0 : rng());
+        SCMQDecoder single, run;
+        single.start(bytes.data(), uint32_t(bytes.size()));
+        run.start(bytes.data(), uint32_t(bytes.size()));
+        SCMQDecoder::Registers& rs = single.registers();
+        SCMQDecoder::Registers& rr = run.registers();
+        for (int i = 0; i < 300; ++i) {
+            const int context = rng() % 3 == 0 ? 0 : int(rng() % SCMQDecoder::kNumContexts);
+            const uint32_t k = SCMQDecoder::mpsRunLength(rr, run.states()[context]);
+            if (k != 0) {
+                const uint32_t n = 1 + rng() % k;
+                const int mps = run.getContextMPS(context);
+                SCMQDecoder::skipMPSRun(rr, run.states()[context], n);
+                for (uint32_t j = 0; j < n; ++j)
+                    ASSERT_EQ(single.decode(context), mps) << "stream " << t << " decision " << i;
+                ASSERT_EQ(rs.a, rr.a);
+                ASSERT_EQ(rs.c, rr.c);
+                ASSERT_EQ(rs.ct, rr.ct);
+                ASSERT_EQ(single.getContextState(context), run.getContextState(context));
+            }
+            ASSERT_EQ(single.decode(context), run.decode(context)) << "stream " << t << " decision " << i;
+        }
+    }
+}
