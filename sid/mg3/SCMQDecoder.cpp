@@ -58,13 +58,20 @@ void SCMQDecoder::start(const uint8_t* data, uint32_t length) noexcept
     Registers& r = m_regs;
     r.next = data;
     r.end = data + length;
-    r.last = 0;
-    r.c = 0;
-    // INITDEC: the first byte, one BYTEIN, then 7 bits more.
-    byteIn(r);
-    r.c <<= 8;
-    byteIn(r);
-    r.c <<= 7;
+    // INITDEC in the 32-bit register: the first byte, one BYTEIN, then 7 bits more. Each byte
+    // enters at bits 8-15 (9-16 after 0xFF) of the register as it then is.
+    uint32_t c = 0;
+    uint32_t last = 0;
+    for (int i = 0; i < 2; ++i) {
+        const uint32_t b = r.next < r.end ? *r.next++ : mqEndOfDataSupplier(uint8_t(last));
+        c += last == 0xFF ? b << 9 : b << 8;
+        r.ct = last == 0xFF ? 7 : 8;
+        last = b;
+        c <<= i == 0 ? 8 : 7;
+    }
     r.ct -= 7;
+    r.last = last;
+    r.c = uint64_t(c) << 32;
     r.a = 0x8000;
+    fill(r);
 }

@@ -8,6 +8,13 @@
 // Annex's 32-bit register, its bits 16 and up compared with Qe and the bits of the current byte
 // that have not entered it yet below them; bits shifted out of it are dropped, so that even a
 // stream that no encoder writes decodes to one defined sequence of decisions.
+//
+// C is held in the top half of a 64-bit word, with up to four further bytes already placed below
+// the current one, so that a decision rarely stops to fetch a byte. Those bytes sit exactly where
+// the 32-bit register would take them later, and shifts and additions commute with that, with one
+// exception: the byte after 0xFF is added with a carry into the 0xFF byte, and the carry must not
+// reach the compared bits before the 32-bit register would make it. So no byte is placed after a
+// 0xFF until all of the 0xFF byte's bits have entered the register.
 
 #include <array>
 #include <cstdint>
@@ -50,9 +57,9 @@ public:
     // The coder registers, apart from the contexts, so that a decoding loop can hold them in
     // locals (and so in machine registers) over a whole plane.
     struct Registers {
-        uint32_t c = 0;
+        uint64_t c = 0;     // the code register in bits 32-63, bytes placed ahead below
         uint32_t a = 0;
-        int32_t ct = 0;     // bits of the current byte not yet in the code register
+        int32_t ct = 0;     // bits below bit 48 taken from the data and not yet shifted up
         uint32_t last = 0;  // the byte taken last
         const uint8_t* next = nullptr;
         const uint8_t* end = nullptr;
@@ -91,7 +98,7 @@ public:
     static inline void skipMPSRun(Registers& r, const State& st, uint32_t k) noexcept
     {
         r.a -= k * st.qe;
-        r.c -= (k * st.qe) << 16;
+        r.c -= uint64_t(k * st.qe) << 48;
     }
 
     Registers& registers() noexcept { return m_regs; }
@@ -102,7 +109,8 @@ private:
     static const std::array<State, 2 * kMQNumStates> kTransitions;
 
     static inline void byteIn(Registers& r) noexcept;
-    static inline void renormalise(Registers& r) noexcept __attribute__((always_inline));
+    static inline void fill(Registers& r) noexcept;
+    static inline void renormalise(Registers& r, int shift) noexcept;
 
     Registers m_regs;
     State m_state[kNumContexts];
@@ -110,39 +118,59 @@ private:
 
 inline void SCMQDecoder::byteIn(Registers& r) noexcept
 {
+    // The next byte goes right below the ct bits already placed (7 bits lower after 0xFF, so that
+    // its top bit is the carry into the 0xFF byte).
     uint32_t b;
     if (r.next < r.end)
         b = *r.next++;
     else
         b = mqEndOfDataSupplier(uint8_t(r.last));
     if (r.last == 0xFF) {
-        r.c += b << 9;
-        r.ct = 7;
+        r.c += uint64_t(b) << (41 - r.ct);
+        r.ct += 7;
     } else {
-        r.c += b << 8;
-        r.ct = 8;
+        r.c += uint64_t(b) << (40 - r.ct);
+        r.ct += 8;
     }
     r.last = b;
 }
 
-inline void SCMQDecoder::renormalise(Registers& r) noexcept
+inline void SCMQDecoder::fill(Registers& r) noexcept
 {
-    // A < 0x8000 here: shift until its top bit is back, taking bytes as their bits run out.
-    int shift = __builtin_clz(r.a) - 16;
-    while (shift > 0) {
-        if (r.ct == 0)
-            byteIn(r);
-        const int s = shift < r.ct ? shift : r.ct;
-        r.a <<= s;
-        r.c <<= s;
-        r.ct -= s;
-        shift -= s;
+    // Bytes are placed while a whole one fits below bit 48 - ct; after 0xFF only once the 0xFF
+    // byte has been shifted up completely (ct = 0).
+    for (;;) {
+        if (r.last == 0xFF) {
+            if (r.ct != 0)
+                return;
+        } else if (r.ct > 32) {
+            return;
+        }
+        byteIn(r);
+    }
+}
+
+inline void SCMQDecoder::renormalise(Registers& r, int shift) noexcept
+{
+    // shift > ct here: take what is placed, then more bytes, until the shift is done.
+    for (;;) {
+        r.a <<= r.ct;
+        r.c <<= r.ct;
+        shift -= r.ct;
+        r.ct = 0;
+        fill(r);
+        if (shift <= r.ct) {
+            r.a <<= shift;
+            r.c <<= shift;
+            r.ct -= shift;
+            return;
+        }
     }
 }
 
 inline uint32_t SCMQDecoder::mpsRunLength(const Registers& r, const State& st) noexcept
 {
-    const uint32_t high = r.c >> 16;
+    const uint32_t high = uint32_t(r.c >> 48);
     const uint32_t room = r.a - 0x8000u;  // A is at least 0x8000 between decisions
     const uint32_t limit = high < room ? high : room;
     const uint32_t qe = st.qe;
@@ -164,12 +192,12 @@ inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
     const uint32_t qe = uint32_t(entry & 0xFFFFu);
     const uint32_t mps = uint32_t(entry >> 16) & 1u;
     const uint32_t aMPS = r.a - qe;
-    const uint32_t lps = uint32_t((r.c >> 16) < qe);
+    const uint32_t lps = uint32_t(uint32_t(r.c >> 48) < qe);
     const uint32_t flip = lps ^ uint32_t(aMPS < qe);
     const uint32_t renorm = lps | uint32_t(aMPS < 0x8000u);
     const uint32_t lpsMask = 0u - lps;
     const uint32_t a = (qe & lpsMask) | (aMPS & ~lpsMask);
-    const uint32_t c = r.c - ((qe << 16) & ~lpsMask);
+    const uint64_t c = r.c - (uint64_t(qe & ~lpsMask) << 48);
     const uint32_t next = uint32_t(entry >> (32 + 8 * ((renorm << 1) | flip))) & 0xFFu;
     st = kTransitions[next];
     // The shift that brings A's top bit back to 0x8000, without a bit scan on the decision's
@@ -185,7 +213,7 @@ inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
     } else {
         r.a = a;
         r.c = c;
-        renormalise(r);
+        renormalise(r, shift);
     }
     return int(mps ^ flip);
 }

@@ -126,38 +126,97 @@ TEST(MG3MQCoder, PastTheEndReadsOneBits)
     }
 }
 
-}  // namespace
+// The decoder as a plain 32-bit register taking one byte whenever its bits have run out and
+// renormalising one bit at a time, for comparison on streams that no encoder writes.
+class ReferenceMQDecoder {
+public:
+    ReferenceMQDecoder(const std::vector<uint8_t>& bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size())
+    {
+        SCMQDecoder initial;
+        for (int cx = 0; cx < SCMQDecoder::kNumContexts; ++cx)
+            m_state[cx] = initial.getContextState(cx);
+        byteIn();
+        m_c <<= 8;
+        byteIn();
+        m_c <<= 7;
+        m_ct -= 7;
+        m_a = 0x8000;
+    }
 
-// Taking a stretch of MPS decisions at once must leave the coder exactly where as many single
-// decisions leave it, over streams of every kind (0xFF bytes with and without carries, streams
-// cut short), and never take a decision that single decoding would give otherwise.
-TEST(MG3MQCoder, MPSRunsEqualSingleDecisions)
-{
-    std::mt19937 rng(5);
-    for (int t = 0; t < 3000; ++t) {
-        std::vector<uint8_t> bytes(rng() % 40);
-        for (auto& b : bytes)
-            b = rng() % 4 == 0 ? 0xFF : uint8_t(rng() % 8 == 0 ? 0 : rng());
-        SCMQDecoder single, run;
-        single.start(bytes.data(), uint32_t(bytes.size()));
-        run.start(bytes.data(), uint32_t(bytes.size()));
-        SCMQDecoder::Registers& rs = single.registers();
-        SCMQDecoder::Registers& rr = run.registers();
-        for (int i = 0; i < 300; ++i) {
-            const int context = rng() % 3 == 0 ? 0 : int(rng() % SCMQDecoder::kNumContexts);
-            const uint32_t k = SCMQDecoder::mpsRunLength(rr, run.states()[context]);
-            if (k != 0) {
-                const uint32_t n = 1 + rng() % k;
-                const int mps = run.getContextMPS(context);
-                SCMQDecoder::skipMPSRun(rr, run.states()[context], n);
-                for (uint32_t j = 0; j < n; ++j)
-                    ASSERT_EQ(single.decode(context), mps) << "stream " << t << " decision " << i;
-                ASSERT_EQ(rs.a, rr.a);
-                ASSERT_EQ(rs.c, rr.c);
-                ASSERT_EQ(rs.ct, rr.ct);
-                ASSERT_EQ(single.getContextState(context), run.getContextState(context));
+    int decode(int cx)
+    {
+        const MQStateEntry& e = kMQStateTable[m_state[cx]];
+        const uint32_t qe = e.qe;
+        const uint32_t rest = m_a - qe;
+        int d;
+        bool renorm;
+        if ((m_c >> 16) < qe) {
+            d = rest < qe ? m_mps[cx] : 1 - m_mps[cx];
+            m_a = qe;
+            renorm = true;
+        } else {
+            d = rest < qe ? 1 - m_mps[cx] : m_mps[cx];
+            m_c -= qe << 16;
+            m_a = rest;
+            renorm = rest < 0x8000;
+        }
+        if (renorm) {
+            if (d != m_mps[cx]) {
+                if (e.switchMPS)
+                    m_mps[cx] = 1 - m_mps[cx];
+                m_state[cx] = e.nextLPS;
+            } else {
+                m_state[cx] = e.nextMPS;
             }
-            ASSERT_EQ(single.decode(context), run.decode(context)) << "stream " << t << " decision " << i;
+            while (m_a < 0x8000) {
+                if (m_ct == 0)
+                    byteIn();
+                m_a <<= 1;
+                m_c <<= 1;
+                --m_ct;
+            }
+        }
+        return d;
+    }
+
+private:
+    void byteIn()
+    {
+        const uint32_t b = m_p < m_end ? *m_p++ : mqEndOfDataSupplier(uint8_t(m_last));
+        m_c += m_last == 0xFF ? b << 9 : b << 8;
+        m_ct = m_last == 0xFF ? 7 : 8;
+        m_last = b;
+    }
+
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+    uint32_t m_c = 0, m_a = 0, m_last = 0;
+    int m_ct = 0;
+    uint8_t m_state[SCMQDecoder::kNumContexts] = {};
+    int m_mps[SCMQDecoder::kNumContexts] = {};
+};
+
+// Bytes taken ahead of need must not change a decision: above all a 0xFF byte followed by one
+// with its top bit set, whose carry reaches the compared bits only once the 0xFF byte is in.
+TEST(MG3MQCoder, DecisionsMatchAPlain32BitRegister)
+{
+    std::mt19937 rng(7);
+    for (int t = 0; t < 4000; ++t) {
+        // Runs of 0x00 keep the compared bits near the bottom of the interval, where a carry
+        // that comes early decides differently.
+        std::vector<uint8_t> bytes(rng() % 60);
+        for (auto& b : bytes) {
+            const uint32_t kind = rng() % 8;
+            b = kind < 3 ? 0x00 : kind < 5 ? 0xFF : kind < 7 ? uint8_t(0x80 | rng()) : uint8_t(rng());
+        }
+        SCMQDecoder dec;
+        dec.start(bytes.data(), uint32_t(bytes.size()));
+        ReferenceMQDecoder ref(bytes);
+        for (int i = 0; i < 600; ++i) {
+            const int cx = rng() % 2 == 0 ? 18 : int(rng() % SCMQDecoder::kNumContexts);
+            ASSERT_EQ(dec.decode(cx), ref.decode(cx)) << "stream " << t << " decision " << i;
         }
     }
 }
+
+}  // namespace
