@@ -92,7 +92,19 @@ public:
     // register's top half by Qe, which holds for k decisions while that half stays at least
     // k x Qe and A - k x Qe at least 0x8000. Returns 0 when it is fewer than two, which a
     // caller decodes one by one anyway, so that no division is spent on it.
-    static inline uint32_t mpsRunLength(const Registers& r, const State& st) noexcept;
+    static inline uint32_t mpsRunLength(const Registers& r, const State& st) noexcept
+    {
+        const uint32_t room = mpsRunRoom(r, st);
+        return room != 0 ? room / st.qe : 0;
+    }
+    // The bound k x Qe must stay within, or 0 when fewer than two decisions fit.
+    static inline uint32_t mpsRunRoom(const Registers& r, const State& st) noexcept;
+    // min(n, mpsRunLength()) from a nonzero mpsRunRoom(), for a caller that knows it wants at most
+    // n decisions: the division is spent only when n of them do not fit.
+    static inline uint32_t mpsRunTake(uint32_t room, const State& st, uint32_t n) noexcept
+    {
+        return uint64_t(n) * st.qe <= room ? n : room / st.qe;
+    }
     // Takes k such decisions (k at most mpsRunLength()): the registers end exactly where k
     // decode() calls would leave them.
     static inline void skipMPSRun(Registers& r, const State& st, uint32_t k) noexcept
@@ -168,13 +180,12 @@ inline void SCMQDecoder::renormalise(Registers& r, int shift) noexcept
     }
 }
 
-inline uint32_t SCMQDecoder::mpsRunLength(const Registers& r, const State& st) noexcept
+inline uint32_t SCMQDecoder::mpsRunRoom(const Registers& r, const State& st) noexcept
 {
     const uint32_t high = uint32_t(r.c >> 48);
     const uint32_t room = r.a - 0x8000u;  // A is at least 0x8000 between decisions
     const uint32_t limit = high < room ? high : room;
-    const uint32_t qe = st.qe;
-    return limit < 2 * qe ? 0 : limit / qe;
+    return limit < 2u * st.qe ? 0 : limit;
 }
 
 inline int SCMQDecoder::decode(Registers& r, State& st) noexcept

@@ -149,19 +149,21 @@ void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord
         while (w < wEnd) {
             const uint32_t word = *w;
             if (word == 0 && zero.mps == 0) {
-                uint32_t k = SCMQDecoder::mpsRunLength(r, zero);
-                if (k > uint32_t(wEnd - w))
-                    k = uint32_t(wEnd - w);
-                uint32_t n = 0;
-                while (n < k && w[n] == 0)
-                    ++n;
-                SCMQDecoder::skipMPSRun(r, zero, n);
-                w += n;
-                c += n;
-                // The word reached is read afresh; when nothing was taken (k = 0) this word's
-                // decision is decoded one by one.
-                if (n > 0)
+                // When fewer than two such decisions fit, this word's decision is decoded one by
+                // one; else the stretch of zero words is taken as far as it fits, and the word
+                // reached is read afresh.
+                const uint32_t room = SCMQDecoder::mpsRunRoom(r, zero);
+                if (room != 0) {
+                    const uint32_t remaining = uint32_t(wEnd - w);
+                    uint32_t n = 1;
+                    while (n < remaining && w[n] == 0)
+                        ++n;
+                    n = SCMQDecoder::mpsRunTake(room, zero, n);
+                    SCMQDecoder::skipMPSRun(r, zero, n);
+                    w += n;
+                    c += n;
                     continue;
+                }
             }
             const uint32_t significant = word & kMG3WordSignificant;
             const uint32_t bit = uint32_t(SCMQDecoder::decode(r, st[contextOf[decisionContextIndex(word)]]));
