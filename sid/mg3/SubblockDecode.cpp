@@ -48,16 +48,72 @@ struct DecisionContextTables {
     }
 };
 
-const uint8_t* decisionContextTable(const uint8_t* zeroCoding) noexcept
+const DecisionContextTables& decisionContextTables() noexcept
 {
     static const DecisionContextTables tables;
-    return tables.table[zeroCoding == kMG3ZeroCodingLL ? 0 : zeroCoding == kMG3ZeroCodingHL ? 1 : 2];
+    return tables;
 }
 
 inline uint32_t decisionContextIndex(uint32_t word) noexcept
 {
     static_assert(kMG3WordSignificant == 0x2000 && kMG3WordRefined == 0x1000, "index layout");
     return ((word >> 4) & 0x300u) | (word & 0xFFu);
+}
+
+// The window of one arithmetic-coded plane, rows y0..y1 of words x0..x1 (words rows ws apart,
+// coefficients rows stride apart). The orientation is a template argument and the contexts are the
+// caller's local copy, so that their tables are addressed as constants and the loop's machine
+// registers are left to the coder's registers and the row pointers.
+template <int kOrientation>
+void decodePlaneWindow(SCMQDecoder::Registers& regs, SCMQDecoder::State* st, uint32_t* words, int32_t ws,
+                       uint32_t* coefficients, int32_t stride, int32_t rowWords, int32_t rows, uint32_t mask) noexcept
+{
+    const uint8_t* contextOf = decisionContextTables().table[kOrientation];
+    SCMQDecoder::Registers r = regs;
+    // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
+    // significance in context 0 under every table. While that context's MPS is 0, a stretch of
+    // such coefficients whose decisions are all MPS without renormalisation changes nothing but
+    // the registers, so the stretch is taken at once (the sparse top planes are mostly that).
+    SCMQDecoder::State& zero = st[contextOf[0]];
+    for (int32_t row = 0; row < rows; ++row) {
+        uint32_t* w = words + ptrdiff_t(row) * ws;
+        uint32_t* const wEnd = w + rowWords;
+        uint32_t* c = coefficients + ptrdiff_t(row) * stride;
+        while (w < wEnd) {
+            const uint32_t word = *w;
+            if (word == 0 && zero.mps == 0) {
+                // When fewer than two such decisions fit, this word's decision is decoded one by
+                // one; else the stretch of zero words is taken as far as it fits, and the word
+                // reached is read afresh.
+                const uint32_t room = SCMQDecoder::mpsRunRoom(r, zero);
+                if (room != 0) {
+                    const uint32_t remaining = uint32_t(wEnd - w);
+                    uint32_t n = 1;
+                    while (n < remaining && w[n] == 0)
+                        ++n;
+                    n = SCMQDecoder::mpsRunTake(room, zero, n);
+                    SCMQDecoder::skipMPSRun(r, zero, n);
+                    w += n;
+                    c += n;
+                    continue;
+                }
+            }
+            const uint32_t significant = word & kMG3WordSignificant;
+            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, st[contextOf[decisionContextIndex(word)]]));
+            *c |= mask & (0u - bit);
+            // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
+            *w = word | (significant >> 1);
+            if (bit && !significant) {
+                const uint32_t s = (word >> 4) & 0xFF;
+                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
+                *c |= kSignBit & (0u - negative);
+                markSignificant<true>(w, ws, negative ^ 1u);
+            }
+            ++w;
+            ++c;
+        }
+    }
+    regs = r;
 }
 
 }  // namespace
@@ -128,59 +184,22 @@ void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord
                                            uint32_t* coefficients, int32_t stride) noexcept
 {
     const SubblockGeometry& g = m_geometry;
-    const uint8_t* zc = m_zeroCoding;
-    const int32_t ws = m_wordStride;
     mq.start(record.data, record.data ? record.length : 0);
-    // The registers stay in locals over the plane's loop; the contexts stay in the band's
-    // decoder, where they carry over to its next plane.
-    SCMQDecoder::Registers r = mq.registers();
-    SCMQDecoder::State* st = mq.states();
-    const uint8_t* contextOf = decisionContextTable(zc);
-    // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
-    // significance in context 0 under every table. While that context's MPS is 0, a stretch of
-    // such coefficients whose decisions are all MPS without renormalisation changes nothing but
-    // the registers, so the stretch is taken at once (the sparse top planes are mostly that).
-    SCMQDecoder::State& zero = st[zc[0]];
-    const ptrdiff_t rowWords = ptrdiff_t(g.x1) - g.x0 + 1;
-    for (int32_t y = g.y0; y <= g.y1; ++y) {
-        uint32_t* w = wordAt(g.x0, y);
-        uint32_t* const wEnd = w + rowWords;
-        uint32_t* c = coefficients + ptrdiff_t(y) * stride + g.x0;
-        while (w < wEnd) {
-            const uint32_t word = *w;
-            if (word == 0 && zero.mps == 0) {
-                // When fewer than two such decisions fit, this word's decision is decoded one by
-                // one; else the stretch of zero words is taken as far as it fits, and the word
-                // reached is read afresh.
-                const uint32_t room = SCMQDecoder::mpsRunRoom(r, zero);
-                if (room != 0) {
-                    const uint32_t remaining = uint32_t(wEnd - w);
-                    uint32_t n = 1;
-                    while (n < remaining && w[n] == 0)
-                        ++n;
-                    n = SCMQDecoder::mpsRunTake(room, zero, n);
-                    SCMQDecoder::skipMPSRun(r, zero, n);
-                    w += n;
-                    c += n;
-                    continue;
-                }
-            }
-            const uint32_t significant = word & kMG3WordSignificant;
-            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, st[contextOf[decisionContextIndex(word)]]));
-            *c |= mask & (0u - bit);
-            // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
-            *w = word | (significant >> 1);
-            if (bit && !significant) {
-                const uint32_t s = (word >> 4) & 0xFF;
-                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
-                *c |= kSignBit & (0u - negative);
-                markSignificant<true>(w, ws, negative ^ 1u);
-            }
-            ++w;
-            ++c;
-        }
-    }
-    mq.registers() = r;
+    // The contexts carry over to the band's next plane: they are copied out for the plane and back.
+    SCMQDecoder::State st[SCMQDecoder::kNumContexts];
+    std::memcpy(st, mq.states(), sizeof st);
+    uint32_t* words = wordAt(g.x0, g.y0);
+    uint32_t* c = coefficients + ptrdiff_t(g.y0) * stride + g.x0;
+    const int32_t rowWords = g.x1 - g.x0 + 1;
+    const int32_t rows = g.y1 - g.y0 + 1;
+    const uint8_t* zc = m_zeroCoding;
+    if (zc == kMG3ZeroCodingLL)
+        decodePlaneWindow<0>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+    else if (zc == kMG3ZeroCodingHL)
+        decodePlaneWindow<1>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+    else
+        decodePlaneWindow<2>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+    std::memcpy(mq.states(), st, sizeof st);
     mq.clearData();
 }
 
