@@ -1,5 +1,7 @@
 #include "sid/mg3/MG3Lifting.h"
 
+#include <algorithm>
+
 void liftEvenRow(int32_t* even, const int32_t* low, const int32_t* highPrev, const int32_t* high,
                  int32_t count) noexcept
 {
@@ -33,15 +35,30 @@ void synthesizeRow(int32_t* out, int32_t a, int32_t b, int32_t width, const int3
     const int32_t* l = low - lowFirst;
     const int32_t* h = high - highFirst;
     int32_t* e = even - k0;
-    for (int32_t k = k0; k <= k1; ++k) {
+    // Each loop runs its edge samples (mirrors, window ends) through the checked form and the
+    // samples between them through a plain one that the compiler can vectorise.
+    auto evenAt = [&](int32_t k) {
         const int32_t hp = h[k > 0 ? k - 1 : 0];
         const int32_t hc = h[k < highCount ? k : highCount - 1];
         e[k] = wrapSub(l[k], round4(wrapAdd(hp, hc)));
+    };
+    const int32_t eLo = std::max(k0, int32_t(1));
+    const int32_t eHi = std::min(k1, highCount - 1);
+    if (eLo > eHi) {
+        for (int32_t k = k0; k <= k1; ++k)
+            evenAt(k);
+    } else {
+        for (int32_t k = k0; k < eLo; ++k)
+            evenAt(k);
+        for (int32_t k = eLo; k <= eHi; ++k)
+            e[k] = wrapSub(l[k], round4(wrapAdd(h[k - 1], h[k])));
+        for (int32_t k = eHi + 1; k <= k1; ++k)
+            evenAt(k);
     }
     // Odd outputs 2k + 1 in a..b from h[k], x[2k] and x[2k + 2]; for an even width x[width]
     // mirrors x[width - 2].
     int32_t* o = out - a;
-    for (int32_t k = k0; k <= k1; ++k) {
+    auto pairAt = [&](int32_t k) {
         const int32_t xe = 2 * k;
         if (xe >= a && xe <= b)
             o[xe] = e[k];
@@ -50,5 +67,22 @@ void synthesizeRow(int32_t* out, int32_t a, int32_t b, int32_t width, const int3
             const int32_t next = k + 1 <= k1 ? e[k + 1] : e[k];
             o[xo] = wrapAdd(h[k], round2(wrapAdd(e[k], next)));
         }
+    };
+    // Both outputs of k lie in a..b for (a + 1) / 2 <= k <= (b - 1) / 2; its odd one exists and
+    // has its right neighbour for k < highCount and k < k1.
+    const int32_t pLo = std::max(k0, (a + 1) >> 1);
+    const int32_t pHi = std::min({(b - 1) >> 1, highCount - 1, k1 - 1});
+    if (pLo > pHi) {
+        for (int32_t k = k0; k <= k1; ++k)
+            pairAt(k);
+    } else {
+        for (int32_t k = k0; k < pLo; ++k)
+            pairAt(k);
+        for (int32_t k = pLo; k <= pHi; ++k) {
+            o[2 * k] = e[k];
+            o[2 * k + 1] = wrapAdd(h[k], round2(wrapAdd(e[k], e[k + 1])));
+        }
+        for (int32_t k = pHi + 1; k <= k1; ++k)
+            pairAt(k);
     }
 }

@@ -249,11 +249,14 @@ void SubblockDecode::reconstruct(uint16_t band, int32_t* coefficients, int32_t s
     // indices and half - 1 at even ones, none at all when the band ends with plane 31.
     const uint32_t hasHalf = half != 0 ? 1u : 0u;
     const uint32_t stepEven = half - hasHalf;
-    for (int32_t y = g.y0; y <= g.y1; ++y) {
+    // The bounds are held in locals: the coefficients are written through a pointer the compiler
+    // cannot tell apart from the geometry, and reloading them each step keeps it from vectorising.
+    const int32_t x0 = g.x0, x1 = g.x1, y0 = g.y0, y1 = g.y1;
+    for (int32_t y = y0; y <= y1; ++y) {
         uint32_t* c = reinterpret_cast<uint32_t*>(coefficients) + ptrdiff_t(y) * stride;
         // The raster index y x W + x is odd where the parity of y x W and of x differ.
         const uint32_t rowParity = uint32_t((int64_t(y) * W) & 1);
-        for (int32_t x = g.x0; x <= g.x1; ++x) {
+        for (int32_t x = x0; x <= x1; ++x) {
             const uint32_t v = c[x];
             uint32_t magnitude = v & 0x7FFFFFFFu;
             const uint32_t odd = (rowParity + uint32_t(x)) & 1u;
