@@ -9,10 +9,11 @@ namespace {
 constexpr uint8_t kVersionFlag = 0x40;
 constexpr uint8_t kReservedBits = 0x80 | 0x20 | 0x10;
 
-bool readKey(SCIOStreamReader& reader, uint8_t code, uint32_t& value)
+// A big-endian unsigned field of 0, 1, 2, 4 or 8 bytes (0 bytes: absent, reads as 0).
+bool readField(SCIOStreamReader& reader, uint32_t bytes, uint64_t& value)
 {
     value = 0;
-    switch (code) {
+    switch (bytes) {
     case 1: {
         uint8_t v = 0;
         if (!reader.readUInt8(v))
@@ -27,11 +28,27 @@ bool readKey(SCIOStreamReader& reader, uint8_t code, uint32_t& value)
         value = v;
         return true;
     }
-    case 3:
-        return reader.readUInt32(value);
+    case 4: {
+        uint32_t v = 0;
+        if (!reader.readUInt32(v))
+            return false;
+        value = v;
+        return true;
+    }
+    case 8:
+        return reader.readUInt64(value);
     default:
         return true;
     }
+}
+
+bool readKey(SCIOStreamReader& reader, uint32_t bytes, uint32_t& value)
+{
+    uint64_t v = 0;
+    if (!readField(reader, bytes, v))
+        return false;
+    value = uint32_t(v);
+    return true;
 }
 
 bool writeKey(SCIOStreamReader& writer, uint8_t code, uint32_t value)
@@ -156,8 +173,8 @@ SCStatus MG3PacketType::readHeader(SCIOStreamReader& reader, int64_t& dataLength
     bool hasKey4, hasKey3;
     decodeWidthByte(widthByte, key1Code, key2Code, hasKey4, hasKey3, lengthCode);
 
-    if (!readKey(reader, key1Code, m_key1) || !readKey(reader, key2Code, m_key2) ||
-        !readKey(reader, hasKey4 ? 3 : 0, m_key4) || !readKey(reader, hasKey3 ? 3 : 0, m_key3))
+    if (!readKey(reader, keyWidthBytes(key1Code), m_key1) || !readKey(reader, keyWidthBytes(key2Code), m_key2) ||
+        !readKey(reader, hasKey4 ? 4 : 0, m_key4) || !readKey(reader, hasKey3 ? 4 : 0, m_key3))
         return MG3_STATUS_READ_ERROR;
 
     m_majorVersion = 0;
@@ -166,31 +183,7 @@ SCStatus MG3PacketType::readHeader(SCIOStreamReader& reader, int64_t& dataLength
         return MG3_STATUS_READ_ERROR;
 
     uint64_t length = 0;
-    bool ok = true;
-    switch (lengthCode) {
-    case 0: {
-        uint8_t v = 0;
-        ok = reader.readUInt8(v);
-        length = v;
-        break;
-    }
-    case 1: {
-        uint16_t v = 0;
-        ok = reader.readUInt16(v);
-        length = v;
-        break;
-    }
-    case 2: {
-        uint32_t v = 0;
-        ok = reader.readUInt32(v);
-        length = v;
-        break;
-    }
-    default:
-        ok = reader.readUInt64(length);
-        break;
-    }
-    if (!ok)
+    if (!readField(reader, lengthWidthBytes(lengthCode), length))
         return MG3_STATUS_READ_ERROR;
     dataLength = int64_t(length);
 
