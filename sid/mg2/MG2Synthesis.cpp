@@ -25,6 +25,30 @@ inline int64_t mirror(int64_t q, int64_t n) noexcept
     return q > n - 1 ? period - q : q;
 }
 
+// Fills dst[0 .. hi - lo] with samples lo..hi of one phase (0: low, 1: high) of the
+// symmetrically extended line of n samples; src holds that phase's samples from `base` on,
+// `stride` apart. The run inside the line is copied straight, only the ends are mirrored.
+inline void gatherExtended(float* dst, int64_t lo, int64_t hi, const float* src, int64_t base, int32_t stride,
+                           int64_t n, int64_t phase) noexcept
+{
+    const int64_t in0 = std::max<int64_t>(lo, 0), in1 = std::min<int64_t>(hi, (n - 1 - phase) / 2);
+    for (int64_t i = lo; i <= hi; ++i) {
+        if (i == in0 && i <= in1) {
+            const float* from = src + (i - base) * stride;
+            float* to = dst + (i - lo);
+            const int64_t count = in1 - in0 + 1;
+            if (stride == 1)
+                std::memcpy(to, from, size_t(count) * sizeof(float));
+            else
+                for (int64_t k = 0; k < count; ++k)
+                    to[k] = from[k * stride];
+            i = in1;
+            continue;
+        }
+        dst[i - lo] = src[((mirror(2 * i + phase, n) - phase) / 2 - base) * stride];
+    }
+}
+
 }  // namespace
 
 // An AVX2 build of the two kernels beside the baseline one, chosen at load time. The floats are
@@ -64,38 +88,8 @@ void synthesize97Line(float* output, int32_t first, int32_t last, const float* l
     auto d = [&](int64_t i) -> float& { return dBuf[i - dL]; };
 
     // Samples inside the line are read directly, only the few beyond its ends are mirrored.
-    const int64_t sIn0 = std::max<int64_t>(sL, 0), sIn1 = std::min<int64_t>(sH, (n - 1) / 2);
-    for (int64_t i = sL; i <= sH; ++i) {
-        if (i == sIn0 && i <= sIn1) {
-            const float* src = low + (i - lowBase) * stride;
-            float* dst = &s(i);
-            const int64_t count = sIn1 - sIn0 + 1;
-            if (stride == 1)
-                std::memcpy(dst, src, size_t(count) * sizeof(float));
-            else
-                for (int64_t k = 0; k < count; ++k)
-                    dst[k] = src[k * stride];
-            i = sIn1;
-            continue;
-        }
-        s(i) = low[(mirror(2 * i, n) / 2 - lowBase) * stride];
-    }
-    const int64_t dIn0 = std::max<int64_t>(dL, 0), dIn1 = std::min<int64_t>(dH, (n - 2) / 2);
-    for (int64_t i = dL; i <= dH; ++i) {
-        if (i == dIn0 && i <= dIn1) {
-            const float* src = high + (i - highBase) * stride;
-            float* dst = &d(i);
-            const int64_t count = dIn1 - dIn0 + 1;
-            if (stride == 1)
-                std::memcpy(dst, src, size_t(count) * sizeof(float));
-            else
-                for (int64_t k = 0; k < count; ++k)
-                    dst[k] = src[k * stride];
-            i = dIn1;
-            continue;
-        }
-        d(i) = high[((mirror(2 * i + 1, n) - 1) / 2 - highBase) * stride];
-    }
+    gatherExtended(sBuf, sL, sH, low, lowBase, stride, n, 0);
+    gatherExtended(dBuf, dL, dH, high, highBase, stride, n, 1);
 
     // Each step is valid on a range one sample narrower than the one it reads. Plain indexed
     // loops over the two disjoint arrays, so that the compiler can vectorise them.
