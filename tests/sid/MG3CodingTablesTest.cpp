@@ -6,33 +6,17 @@
 #include <cstdint>
 
 #include "sid/mg3/MG3CodingTables.h"
+#include "support/MG3SubblockEncoder.h"
 
 namespace {
 
 int bits(uint32_t v) { return __builtin_popcount(v); }
 
-// Zero coding from w & 0xFF: 0x10 right, 0x20 left, 0x40 above, 0x80 below, 0x01..0x08 diagonals.
-int zeroCoding(uint32_t w, char orientation)
+// Zero coding from w & 0xFF: 0x10 right, 0x20 left, 0x40 above, 0x80 below, 0x01..0x08 diagonals,
+// by the rule the test coder encodes with.
+int zeroCoding(uint32_t w, int subband)
 {
-    int h = bits(w & 0x30), v = bits(w & 0xC0), d = bits(w & 0x0F);
-    if (orientation == 'H') {
-        // The HL table is the LL table with horizontal and vertical exchanged.
-        const int t = h;
-        h = v;
-        v = t;
-    }
-    if (orientation == 'D') {
-        const int hv = h + v;
-        if (d >= 3) return 8;
-        if (d == 2) return hv >= 1 ? 7 : 6;
-        if (d == 1) return hv >= 2 ? 5 : hv == 1 ? 4 : 3;
-        return hv >= 2 ? 2 : hv == 1 ? 1 : 0;
-    }
-    if (h == 2) return 8;
-    if (h == 1) return v >= 1 ? 7 : d >= 1 ? 6 : 5;
-    if (v == 2) return 4;
-    if (v == 1) return 3;
-    return d >= 2 ? 2 : d;
+    return mg3TestZeroCodingContext(bits(w & 0x30), bits(w & 0xC0), bits(w & 0x0F), subband);
 }
 
 // Sign coding from (w >> 4) & 0xFF: significance 0x01 right, 0x02 left, 0x04 above, 0x08 below;
@@ -66,11 +50,12 @@ TEST(MG3CodingTables, ZeroCodingTablesMatchTheNeighbourRules)
     struct Case {
         const uint8_t* table;
         char orientation;
+        int subband;
     };
-    const Case cases[] = {{kMG3ZeroCodingLL, 'L'}, {kMG3ZeroCodingHL, 'H'}, {kMG3ZeroCodingHH, 'D'}};
+    const Case cases[] = {{kMG3ZeroCodingLL, 'L', 0}, {kMG3ZeroCodingHL, 'H', 2}, {kMG3ZeroCodingHH, 'D', 4}};
     for (const Case& c : cases)
         for (uint32_t w = 0; w < 256; ++w)
-            EXPECT_EQ(c.table[w], zeroCoding(w, c.orientation)) << c.orientation << " " << w;
+            EXPECT_EQ(c.table[w], zeroCoding(w, c.subband)) << c.orientation << " " << w;
 }
 
 TEST(MG3CodingTables, SubbandsChooseTheirOrientation)

@@ -32,7 +32,9 @@ private:
     std::vector<bool> m_diagonalVisible = std::vector<bool>(m_cells.size(), false);
 };
 
-int zeroCodingContext(int h, int v, int d, int subband)
+}  // namespace
+
+int mg3TestZeroCodingContext(int h, int v, int d, int subband)
 {
     const int orientation = subband == 0 ? 0 : (subband - 1) % 4;
     if (orientation == 1)
@@ -50,8 +52,6 @@ int zeroCodingContext(int h, int v, int d, int subband)
     if (v == 1) return 3;
     return d >= 2 ? 2 : d;
 }
-
-}  // namespace
 
 MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>& coefficients, int width,
                                         int height, int subband, const MG3SubblockCoding& coding,
@@ -131,7 +131,7 @@ MG3TestSubblockPlanes encodeMG3Subblock(const std::vector<std::vector<int32_t>>&
                     const int vv = int(nb.sig(x, y - 1)) + int(nb.sig(x, y + 1));
                     const int d = int(nb.diag(x - 1, y - 1)) + int(nb.diag(x + 1, y - 1)) +
                                   int(nb.diag(x - 1, y + 1)) + int(nb.diag(x + 1, y + 1));
-                    emit(bit, zeroCodingContext(h, vv, d, subband));
+                    emit(bit, mg3TestZeroCodingContext(h, vv, d, subband));
                     if (!bit)
                         continue;
                     // Sign: contributions of the horizontal and vertical neighbours.

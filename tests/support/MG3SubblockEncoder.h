@@ -29,6 +29,10 @@ struct MG3SubblockCoding {
     int windowX0 = 0, windowX1 = -1, windowY0 = 0, windowY1 = -1;
 };
 
+// Zero-coding context of a coefficient with h significant horizontal, v vertical and d diagonal
+// neighbours in subband `subband` (0 and odd subbands code as LL, 4n - 2 as HL, 4n as HH).
+int mg3TestZeroCodingContext(int h, int v, int d, int subband);
+
 // Codes a subblock of width x height coefficients per band (coefficients[b][y * width + x]),
 // subband `subband`, over the coded window of `coding`. Magnitudes must stay below 2^30.
 // When `reconstructed` is given it receives, per band, the coefficients a decoder makes of the
