@@ -1,6 +1,12 @@
 #include "sid/mg3/MG3CodingTables.h"
 
-const uint8_t kMG3ZeroCodingLL[256] = {
+namespace {
+
+struct ZeroCodingTable {
+    uint8_t v[256];
+};
+
+constexpr ZeroCodingTable kLL = {{
     0, 1, 1, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2,
     5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
     5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
@@ -17,25 +23,24 @@ const uint8_t kMG3ZeroCodingLL[256] = {
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-};
-const uint8_t kMG3ZeroCodingHL[256] = {
-    0, 1, 1, 2, 1, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2,
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,
-    4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-    5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-};
+}};
+
+// The HL orientation sees the LL neighbourhood with horizontal and vertical exchanged: right and
+// left (0x10, 0x20) trade places with above and below (0x40, 0x80); the diagonals stay.
+constexpr ZeroCodingTable exchangeHorizontalAndVertical(const ZeroCodingTable& t)
+{
+    ZeroCodingTable out{};
+    for (uint32_t w = 0; w < 256; ++w)
+        out.v[w] = t.v[(w & 0x0Fu) | ((w & 0x30u) << 2) | ((w & 0xC0u) >> 2)];
+    return out;
+}
+
+constexpr ZeroCodingTable kHL = exchangeHorizontalAndVertical(kLL);
+
+} // namespace
+
+const uint8_t (&kMG3ZeroCodingLL)[256] = kLL.v;
+const uint8_t (&kMG3ZeroCodingHL)[256] = kHL.v;
 const uint8_t kMG3ZeroCodingHH[256] = {
     0, 3, 3, 6, 3, 6, 6, 8, 3, 6, 6, 8, 6, 8, 8, 8,
     1, 4, 4, 7, 4, 7, 7, 8, 4, 7, 7, 8, 7, 8, 8, 8,

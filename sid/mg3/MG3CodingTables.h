@@ -17,8 +17,8 @@ constexpr uint32_t kMG3WordRefined = 0x1000;
 // Zero-coding contexts 0-8: the LL and LH table (subband 0 and (s - 1) mod 4 = 0 or 2), the HL
 // table ((s - 1) mod 4 = 1, horizontal and vertical exchanged) and the HH table
 // ((s - 1) mod 4 = 3).
-extern const uint8_t kMG3ZeroCodingLL[256];
-extern const uint8_t kMG3ZeroCodingHL[256];
+extern const uint8_t (&kMG3ZeroCodingLL)[256];
+extern const uint8_t (&kMG3ZeroCodingHL)[256];
 extern const uint8_t kMG3ZeroCodingHH[256];
 // Sign contexts 9-13 and the bit that the decoded sign decision is XORed with.
 extern const uint8_t kMG3SignContext[256];
