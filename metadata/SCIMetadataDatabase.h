@@ -29,7 +29,8 @@
 class SCIMetadataDatabase {
 public:
     SCIMetadataDatabase();
-    // Empty, then addAll of other (its status is not looked at).
+    // Empty, then addAll of other; a copy that fails frees what it made and throws
+    // SCUtilException with the failure (8 when memory ran out).
     SCIMetadataDatabase(const SCIMetadataDatabase& other);
     // Replaces every record by copies of other's.
     SCIMetadataDatabase& operator=(const SCIMetadataDatabase& other);
