@@ -221,6 +221,14 @@ SCStatus MG2FileSubbandInfo::readBlockTable(const MG2SubbandHeader& header, uint
         }
     }
     m_blockStarts[size_t(numBlocks)] = end;
+    // A block without band data has start 0: the next start that is not stands in for it.
+    m_blockEnds.assign(size_t(numBlocks), 0);
+    uint64_t nextStart = end;
+    for (size_t i = size_t(numBlocks); i-- > 0;) {
+        m_blockEnds[i] = nextStart;
+        if (m_blockStarts[i] != 0)
+            nextStart = m_blockStarts[i];
+    }
 
     const SCStatus status = buildCoordinateIndex(header.ditherColOffset, header.ditherRowOffset, rects);
     if (status != SC_STATUS_SUCCESS)
@@ -228,15 +236,6 @@ SCStatus MG2FileSubbandInfo::readBlockTable(const MG2SubbandHeader& header, uint
     if (cacheBlockSets)
         m_cache.resize(size_t(numBlocks));
     return SC_STATUS_SUCCESS;
-}
-
-uint64_t MG2FileSubbandInfo::getBlockEnd(uint32_t block) const
-{
-    // A block without band data has start 0: its successor's start stands in for it.
-    for (size_t next = size_t(block) + 1; next < m_blockStarts.size(); ++next)
-        if (m_blockStarts[next] != 0)
-            return m_blockStarts[next];
-    return m_blockStarts.back();
 }
 
 SCStatus MG2FileSubbandInfo::loadBlockSet(uint32_t block, MG2BlockSet*& set, bool& callerOwns)

@@ -114,7 +114,7 @@ public:
     uint64_t getBlockStart(uint32_t block) const { return m_blockStarts.at(block); }
     // Where block's data ends: the start of the next block that has data, else the subband's
     // end.
-    uint64_t getBlockEnd(uint32_t block) const;
+    uint64_t getBlockEnd(uint32_t block) const { return m_blockEnds.at(block); }
 
     // Reads count bytes at offset into the subband's read buffer (grown as needed, never
     // shrunk) followed by up to `lookahead` bytes more; look-ahead bytes past the end of the
@@ -133,6 +133,9 @@ private:
     uint64_t m_offset;
     // N + 1 entries; entry N is the end of the subband's data.
     std::vector<uint64_t> m_blockStarts;
+    // N entries: getBlockEnd, found once for the table so that a long run of blocks without
+    // data is not walked again for every block before it.
+    std::vector<uint64_t> m_blockEnds;
     // N entries: true for a block with a band data offset at or below an earlier one.
     std::vector<bool> m_misplaced;
     // N entries with cached block sets, else none.
