@@ -66,27 +66,20 @@ std::unique_ptr<MG2TileResumeState> decodeMG2Tile(const MG2HuffmanDecoder& huffm
 
 MG2TileCacheEntry* MG2TileCache::find(int32_t band, int32_t block, int32_t subband, int32_t tile) noexcept
 {
-    for (MG2TileCacheEntry& e : m_entries)
-        if (e.band == band && e.block == block && e.subband == subband && e.tile == tile)
-            return &e;
-    return nullptr;
+    const auto it = m_entries.find(Key{band, block, subband, tile});
+    return it != m_entries.end() ? &it->second : nullptr;
 }
 
 void MG2TileCache::update(MG2TileCacheEntry* found, int32_t band, int32_t block, int32_t subband, int32_t tile,
                           std::unique_ptr<MG2TileResumeState> state)
 {
     if (found) {
-        if (state) {
+        if (state)
             found->state = std::move(state);
-            return;
-        }
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-            if (&*it == found) {
-                m_entries.erase(it);
-                return;
-            }
+        else
+            m_entries.erase(Key{found->band, found->block, found->subband, found->tile});
         return;
     }
     if (state)
-        m_entries.push_front(MG2TileCacheEntry{band, block, subband, tile, std::move(state)});
+        m_entries.emplace(Key{band, block, subband, tile}, MG2TileCacheEntry{band, block, subband, tile, std::move(state)});
 }

@@ -12,7 +12,8 @@
 // A tile whose first data byte is 0xFF followed by a non-zero byte holds no coded samples.
 
 #include <cstdint>
-#include <list>
+#include <array>
+#include <map>
 #include <memory>
 
 #include "core/SCIRect.h"
@@ -51,9 +52,9 @@ struct MG2TileCacheEntry {
     std::unique_ptr<MG2TileResumeState> state;
 };
 
-// The saved states of the tiles that a decode has begun but not finished. New entries go to the
-// front and lookups search from the front; there is no size limit (one entry per tile that a
-// strip stopped inside). The decoder empties it at every decode begin and end.
+// The saved states of the tiles that a decode has begun but not finished, ordered by their keys
+// so that a lookup does not walk every tile a wide strip stopped inside; there is no size limit
+// (one entry per such tile). The decoder empties it at every decode begin and end.
 class MG2TileCache {
 public:
     // The entry with all four keys, or null.
@@ -67,5 +68,6 @@ public:
     size_t size() const noexcept { return m_entries.size(); }
 
 private:
-    std::list<MG2TileCacheEntry> m_entries;
+    using Key = std::array<int32_t, 4>;  // band, block, subband, tile
+    std::map<Key, MG2TileCacheEntry> m_entries;
 };
