@@ -1,5 +1,7 @@
 #include "sid/mg3/MG3ColorTransform.h"
 
+#include <algorithm>
+
 #include "sid/mg3/MG3ImageInfo.h"
 
 namespace {
@@ -68,6 +70,73 @@ void transformSamples(int32_t* b0, int32_t* b1, int32_t* b2, int32_t step, int64
         kTransform(b0[i], b1[i], b2[i]);
 }
 
+// The same transforms in 32-bit arithmetic with the multiplied operands held as 16-bit values
+// (so that the compiler forms the products with 16-bit vector multiplies), for samples within
+// -8192..8191. Every intermediate is, to within the roundings, a linear form of the inputs with
+// coefficients whose magnitudes sum to at most 2.77 (colorTransform10: t0 and t2 2, d 2.76, t2'
+// 2.36; colorTransform4: y0 - y 2.20, t 1.59, u 1.26), so every multiplied operand stays below
+// 23000 and fits 16 bits, every product sum stays far inside 32 bits, and the results equal the
+// 64-bit ones exactly. (0, 0, 0) maps to (0, 0, 0) here without the shortcut of the 64-bit form.
+constexpr uint32_t kSmallBound = 8192;
+
+inline int32_t roundFix14Small(int32_t v) noexcept { return (v + 8192) >> 14; }
+
+inline void transform10Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+{
+    const int32_t x1 = band1;
+    const int16_t t0 = int16_t(band0 - x1);
+    const int16_t t2 = int16_t(band2 - x1);
+    const int32_t y = x1 + roundFix14Small(int32_t(t2) * 24279 + int32_t(t0) * -11469);
+    const int16_t d = int16_t(t0 + roundFix14Small(int32_t(t2) * -22640));
+    const int16_t t2b = int16_t(t2 + roundFix14Small(int32_t(d) * 19309));
+    band0 = d + y;
+    band1 = t2b;
+    band2 = y + roundFix14Small(int32_t(t2b) * 19637) - (d + y);
+}
+
+inline void transform4Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+{
+    const int32_t y0 = band0, y2 = band2;
+    const int16_t y1 = int16_t(band1);
+    const int32_t y = y2 + y0 - roundFix14Small(int32_t(y1) * 19637);
+    const int16_t e = int16_t(y0 - y);
+    const int16_t t = int16_t(y1 - roundFix14Small(int32_t(e) * 19309));
+    const int16_t u = int16_t(e - roundFix14Small(int32_t(t) * -22640));
+    const int32_t yb = y - roundFix14Small(int32_t(t) * 24279 + int32_t(u) * -11469);
+    band0 = u + yb;
+    band1 = yb;
+    band2 = t + yb;
+}
+
+// Contiguous samples in runs of kRun: a run whose samples all lie within -kBound..kBound - 1
+// takes the narrow loop, any other the 64-bit one. Wavelet coefficients of 8- to 12-bit images
+// are nearly all that small.
+template <void (*kTransform)(int32_t&, int32_t&, int32_t&) noexcept,
+          void (*kSmallTransform)(int32_t&, int32_t&, int32_t&) noexcept, uint32_t kBound>
+void transformContiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
+{
+    static_assert((kBound & (kBound - 1)) == 0, "the bound is a power of two");
+    constexpr int64_t kRun = 256;
+    for (int64_t start = 0; start < count; start += kRun) {
+        const int32_t n = int32_t(std::min(kRun, count - start));
+        int32_t* p0 = b0 + start;
+        int32_t* p1 = b1 + start;
+        int32_t* p2 = b2 + start;
+        // v + kBound as unsigned lies below 2 kBound exactly for v in the bound; the bits of
+        // all of them together show whether any lies outside.
+        uint32_t bits = 0;
+        for (int32_t k = 0; k < n; ++k)
+            bits |= (uint32_t(p0[k]) + kBound) | (uint32_t(p1[k]) + kBound) | (uint32_t(p2[k]) + kBound);
+        if (bits < 2 * kBound) {
+            for (int32_t k = 0; k < n; ++k)
+                kSmallTransform(p0[k], p1[k], p2[k]);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                kTransform(p0[k], p1[k], p2[k]);
+        }
+    }
+}
+
 }  // namespace
 
 void applyColorTransform(uint8_t code, int32_t* const* bands, uint16_t bandCount, int32_t step,
@@ -77,9 +146,19 @@ void applyColorTransform(uint8_t code, int32_t* const* bands, uint16_t bandCount
         return;
     switch (code) {
     case 4:
-    case 7: transformSamples<transform4Body>(bands[0], bands[1], bands[2], step, count); break;
+    case 7:
+        if (step == 1)
+            transformContiguous<transform4Body, transform4Small, kSmallBound>(bands[0], bands[1], bands[2], count);
+        else
+            transformSamples<transform4Body>(bands[0], bands[1], bands[2], step, count);
+        break;
     case 10:
-    case 13: transformSamples<transform10Body>(bands[0], bands[1], bands[2], step, count); break;
+    case 13:
+        if (step == 1)
+            transformContiguous<transform10Body, transform10Small, kSmallBound>(bands[0], bands[1], bands[2], count);
+        else
+            transformSamples<transform10Body>(bands[0], bands[1], bands[2], step, count);
+        break;
     default: return;
     }
 }

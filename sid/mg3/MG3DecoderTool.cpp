@@ -21,6 +21,9 @@
 namespace {
 
 constexpr SCStatus kUnsupportedColorSpace = 50019;
+// The most bands whose planes a strip is written into directly (the pointers live on the stack);
+// images with more bands take the interleaved path.
+constexpr uint16_t kMaxDirectBands = 16;
 
 // A pixel of `props` whose samples all hold value, in the sample type of the data type.
 bool fillPixel(SCIPixel& pixel, SCIDataType type, int32_t value)
@@ -293,10 +296,6 @@ SCStatus MG3DecoderTool::stripImpl(SCISceneBuffer& buffer)
     rows.y1 += m_levelScene.y0;
     if (!intersectRect(rows, m_decodeRect))
         return SC_STATUS_SUCCESS;
-    uint8_t* data = nullptr;
-    SCStatus st = m_decoder->getRows(rows, &data);
-    if (st != SC_STATUS_SUCCESS)
-        return st;
     // The rows land in the strip's window at their place in the scene.
     const int64_t colOffset = int64_t(rows.x0) - m_levelScene.x0;
     const int64_t rowOffset = int64_t(sceneRow) - stripTop;
@@ -304,6 +303,25 @@ SCStatus MG3DecoderTool::stripImpl(SCISceneBuffer& buffer)
     if (colOffset < 0 || rowOffset < 0 || colOffset + cols > buffer.getNumCols() ||
         rowOffset + nrows > buffer.getNumRows())
         return SCI_STATUS_SCENE_BUFFER_MISMATCH;
+    // Planes whose samples have the output's size are written in place, band by band; any other
+    // buffer takes the interleaved rows through its import.
+    const uint16_t bands = m_info->getNumBands();
+    const uint32_t bps = uint32_t(m_decoder->getBytesPerSample());
+    bool direct = bps != 0 && buffer.getNumBands() == bands && bands <= kMaxDirectBands;
+    for (uint16_t b = 0; direct && b < bands; ++b)
+        direct = buffer.getBytesPerSample(b) == bps;
+    if (direct) {
+        void* planes[kMaxDirectBands];
+        const size_t stride = buffer.getTotalNumCols();
+        const size_t offset = size_t(rowOffset) * stride + size_t(colOffset);
+        for (uint16_t b = 0; b < bands; ++b)
+            planes[b] = static_cast<uint8_t*>(buffer.getBandData(b)) + offset * bps;
+        return m_decoder->getRowsPlanar(rows, planes, stride);
+    }
+    uint8_t* data = nullptr;
+    SCStatus st = m_decoder->getRows(rows, &data);
+    if (st != SC_STATUS_SUCCESS)
+        return st;
     if (colOffset == 0 && rowOffset == 0 && cols == buffer.getNumCols() && nrows == buffer.getNumRows())
         return buffer.importDataBIP(data);
     SCISceneBuffer window(buffer, uint32_t(colOffset), uint32_t(rowOffset), uint32_t(cols), uint32_t(nrows));

@@ -33,6 +33,15 @@ void writeRow(uint8_t* dst, const int32_t* const* rows, uint16_t bands, int32_t 
     }
 }
 
+// One band's row into its plane; a plain loop over contiguous samples, which the compiler
+// vectorises.
+template <typename T>
+void writePlaneRow(T* dst, const int32_t* src, int32_t width, int32_t lo, int32_t hi)
+{
+    for (int32_t c = 0; c < width; ++c)
+        dst[c] = T(std::min(std::max(src[c], lo), hi));
+}
+
 }  // namespace
 
 PipelinedWaveletDecoder* PipelinedWaveletDecoder::create(const SCIRect& rect, uint8_t levels, uint32_t height,
@@ -99,12 +108,8 @@ SCStatus PipelinedWaveletDecoder::begin()
         if (st != SC_STATUS_SUCCESS)
             return st;
     }
-    const int64_t rows = std::min<int64_t>(m_stripHeight, m_rect.getNumRows());
-    try {
-        m_output.resize(size_t(rows) * size_t(m_rect.getNumCols()) * m_bands * size_t(bps));
-    } catch (const std::bad_alloc&) {
-        return MG3_STATUS_OUT_OF_MEMORY;
-    }
+    // The interleaved output buffer is made by the first getRows: a caller that takes its rows
+    // as planes never needs it.
     m_nextRow = m_rect.y0;
     // The first row is decoded here, so that a file whose first subblocks cannot be read fails
     // the decode's beginning rather than its first strip. The coefficient strips it fills stay
@@ -112,14 +117,13 @@ SCStatus PipelinedWaveletDecoder::begin()
     return m_pipe->getRow(m_rect.y0, *m_base, m_rowBuffers.data());
 }
 
-SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
+SCStatus PipelinedWaveletDecoder::checkRows(const SCIRect& rows, int32_t& lo, int32_t& hi) const
 {
     if (!m_pipe || m_rowBuffers.empty())
         return MG3_STATUS_BAD_CONTEXT;
     if (rows.y0 != m_nextRow || rows.y1 < rows.y0 || rows.y1 > m_rect.y1)
         return MG3_STATUS_BAD_ARGUMENT;
-    const int32_t bps = bytesPerSample(m_dataType);
-    if (bps == 0)
+    if (bytesPerSample(m_dataType) == 0)
         return MG3_STATUS_NOTREACHED;
     // The clamp range within what the output type holds, so that a header range wider than the
     // type cannot wrap samples.
@@ -130,10 +134,22 @@ SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
     case 8: typeLo = -32768; typeHi = 32767; break;
     default: break;
     }
-    int32_t lo = std::max(m_minimum, typeLo), hi = std::min(m_maximum, typeHi);
+    lo = std::max(m_minimum, typeLo);
+    hi = std::min(m_maximum, typeHi);
     if (lo > hi)
         lo = hi = std::clamp(m_minimum, typeLo, typeHi);
+    return SC_STATUS_SUCCESS;
+}
 
+int32_t PipelinedWaveletDecoder::getBytesPerSample() const { return bytesPerSample(m_dataType); }
+
+SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
+{
+    int32_t lo = 0, hi = 0;
+    SCStatus st = checkRows(rows, lo, hi);
+    if (st != SC_STATUS_SUCCESS)
+        return st;
+    const int32_t bps = bytesPerSample(m_dataType);
     const int32_t width = int32_t(m_rect.getNumCols());
     const size_t rowBytes = size_t(width) * m_bands * size_t(bps);
     const size_t need = size_t(rows.getNumRows()) * rowBytes;
@@ -144,7 +160,7 @@ SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
         return MG3_STATUS_OUT_OF_MEMORY;
     }
     for (int32_t y = rows.y0; y <= rows.y1; ++y) {
-        const SCStatus st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
+        st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
         if (st != SC_STATUS_SUCCESS)
             return st;
         uint8_t* dst = m_output.data() + size_t(y - rows.y0) * rowBytes;
@@ -157,6 +173,32 @@ SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
     }
     m_nextRow = rows.y1 + 1;
     *out = m_output.data();
+    return SC_STATUS_SUCCESS;
+}
+
+SCStatus PipelinedWaveletDecoder::getRowsPlanar(const SCIRect& rows, void* const* planes, size_t rowStride)
+{
+    int32_t lo = 0, hi = 0;
+    SCStatus st = checkRows(rows, lo, hi);
+    if (st != SC_STATUS_SUCCESS)
+        return st;
+    const int32_t width = int32_t(m_rect.getNumCols());
+    for (int32_t y = rows.y0; y <= rows.y1; ++y) {
+        st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
+        if (st != SC_STATUS_SUCCESS)
+            return st;
+        const size_t row = size_t(y - rows.y0) * rowStride;
+        for (uint16_t b = 0; b < m_bands; ++b) {
+            const int32_t* src = m_rowBuffers[b];
+            switch (m_dataType) {
+            case 5: writePlaneRow(static_cast<uint8_t*>(planes[b]) + row, src, width, lo, hi); break;
+            case 6: writePlaneRow(static_cast<int8_t*>(planes[b]) + row, src, width, lo, hi); break;
+            case 7: writePlaneRow(static_cast<uint16_t*>(planes[b]) + row, src, width, lo, hi); break;
+            default: writePlaneRow(static_cast<int16_t*>(planes[b]) + row, src, width, lo, hi); break;
+            }
+        }
+    }
+    m_nextRow = rows.y1 + 1;
     return SC_STATUS_SUCCESS;
 }
 

@@ -32,7 +32,7 @@ public:
     void setStripHeight(int32_t height) { m_stripHeight = height > 0 ? height : 1; }
     // 0, or 2012 when the row buffers cannot be allocated.
     [[nodiscard]] SCStatus allocateRowBuffers();
-    // Prepares the output buffer and decodes the first row. 2014 for a data type without a
+    // Prepares the row buffers and decodes the first row. 2014 for a data type without a
     // writer, 2012 when memory is short; the statuses of subblock decoding and of the plane
     // store.
     [[nodiscard]] SCStatus begin();
@@ -40,6 +40,12 @@ public:
     // out, top to bottom) band-interleaved at *out, (rows x width x bands) samples. 2009 for rows
     // outside the rectangle or out of order; the pipe's and subblock decoding's statuses.
     [[nodiscard]] SCStatus getRows(const SCIRect& rows, uint8_t** out);
+    // The same rows written band-sequential into the caller's planes: the samples of band b's
+    // row rows.y0 + r start at planes[b] + r x rowStride x getBytesPerSample() bytes. The planes
+    // must hold the rows' columns of every band. Same statuses as getRows.
+    [[nodiscard]] SCStatus getRowsPlanar(const SCIRect& rows, void* const* planes, size_t rowStride);
+    // Bytes of one output sample: 1 or 2 (0 for a data type without a writer).
+    int32_t getBytesPerSample() const;
     // Frees the pipe and the buffers. Returns 0.
     SCStatus release();
 
@@ -47,6 +53,8 @@ public:
 
 private:
     PipelinedWaveletDecoder() = default;
+    // Checks a getRows request and gives the clamp range of the output type.
+    [[nodiscard]] SCStatus checkRows(const SCIRect& rows, int32_t& lo, int32_t& hi) const;
 
     DecodeBase* m_base = nullptr;
     int32_t m_minimum = 0, m_maximum = 255, m_stripHeight = 16, m_dataType = 5;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "sid/mg3/MG3ColorTransform.h"
@@ -100,6 +102,83 @@ TEST(MG3ColorTransform, AppliesByCodeToThreeStridedBands)
     applyColorTransform(4, twoBands, 2, 1, 1);
     EXPECT_EQ(two[0][0], 10);
     EXPECT_EQ(two[1][0], 20);
+}
+
+// Contiguous bands go through runs that switch to narrower arithmetic when every sample of the
+// run is small (-8192..8191): runs at the bound and just past it, and runs broken by one large sample, must all give the
+// sample-by-sample result.
+TEST(MG3ColorTransform, ContiguousRunsMatchSampleBySample)
+{
+    std::mt19937 rng(7);
+    const int64_t count = 256 * 6 + 77;
+    std::vector<int32_t> src[3];
+    for (auto& band : src) {
+        band.resize(size_t(count));
+        for (int64_t k = 0; k < count; ++k)
+            band[size_t(k)] = int32_t(rng() % 16384) - 8192;
+    }
+    // Run 1 holds both ends of the bound, run 2 one sample past its upper end, run 4 one past
+    // its lower end, run 5 a huge sample and the type's extremes; runs 0 and 3 and the short
+    // tail stay small.
+    for (int b = 0; b < 3; ++b) {
+        src[b][256 + 3 * b] = b == 1 ? -8192 : 8191;
+        src[b][300] = -8192;
+    }
+    src[1][512 + 40] = 8192;
+    src[0][1024 + 255] = -8193;
+    src[2][1280 + 3] = -(1 << 22);
+    src[0][1280 + 10] = INT32_MAX;
+    src[2][1280 + 11] = INT32_MIN;
+    for (uint8_t code : {uint8_t(4), uint8_t(10)}) {
+        SCOPED_TRACE(int(code));
+        std::vector<int32_t> got[3] = {src[0], src[1], src[2]};
+        int32_t* bands[3] = {got[0].data(), got[1].data(), got[2].data()};
+        applyColorTransform(code, bands, 3, 1, count);
+        for (int64_t k = 0; k < count; ++k) {
+            int32_t e0 = src[0][size_t(k)], e1 = src[1][size_t(k)], e2 = src[2][size_t(k)];
+            if (code == 4)
+                colorTransform4(e0, e1, e2);
+            else
+                colorTransform10(e0, e1, e2);
+            ASSERT_EQ(got[0][size_t(k)], e0) << k;
+            ASSERT_EQ(got[1][size_t(k)], e1) << k;
+            ASSERT_EQ(got[2][size_t(k)], e2) << k;
+        }
+    }
+}
+
+// Every combination of the values at and next to the ends of the narrow arithmetic's bound, so
+// that it meets its largest intermediate values, and of twice the bound, where it would overflow
+// (a bound set too wide shows).
+TEST(MG3ColorTransform, ContiguousRunsAtTheBoundsMatchSampleBySample)
+{
+    for (const auto& c : {std::pair<uint8_t, int32_t>{4, 8192}, std::pair<uint8_t, int32_t>{4, 16384},
+                          std::pair<uint8_t, int32_t>{10, 8192}, std::pair<uint8_t, int32_t>{10, 16384}}) {
+        SCOPED_TRACE(testing::Message() << "code " << int(c.first) << ", bound " << c.second);
+        const int32_t B = c.second;
+        const int32_t values[] = {-B, -B + 1, -B / 2, -1, 0, 1, B / 2, B - 2, B - 1};
+        std::vector<int32_t> src[3];
+        for (int32_t v0 : values)
+            for (int32_t v1 : values)
+                for (int32_t v2 : values) {
+                    src[0].push_back(v0);
+                    src[1].push_back(v1);
+                    src[2].push_back(v2);
+                }
+        std::vector<int32_t> got[3] = {src[0], src[1], src[2]};
+        int32_t* bands[3] = {got[0].data(), got[1].data(), got[2].data()};
+        applyColorTransform(c.first, bands, 3, 1, int64_t(src[0].size()));
+        for (size_t k = 0; k < src[0].size(); ++k) {
+            int32_t e0 = src[0][k], e1 = src[1][k], e2 = src[2][k];
+            if (c.first == 4)
+                colorTransform4(e0, e1, e2);
+            else
+                colorTransform10(e0, e1, e2);
+            ASSERT_EQ(got[0][k], e0) << src[0][k] << " " << src[1][k] << " " << src[2][k];
+            ASSERT_EQ(got[1][k], e1) << src[0][k] << " " << src[1][k] << " " << src[2][k];
+            ASSERT_EQ(got[2][k], e2) << src[0][k] << " " << src[1][k] << " " << src[2][k];
+        }
+    }
 }
 
 TEST(MG3ColorTransform, StripTransformUndoesTheImageCode)
