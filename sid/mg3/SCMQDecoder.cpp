@@ -34,10 +34,7 @@ constexpr std::array<SCMQDecoder::State, 2 * kMQNumStates> SCMQDecoder::buildTra
         for (int mps = 0; mps < 2; ++mps) {
             const int lpsMPS = e.switchMPS ? mps ^ 1 : mps;
             const uint8_t self = uint8_t(2 * s + mps);
-            int lpsShift = 0;
-            while ((uint32_t(e.qe) << lpsShift) < 0x8000u)
-                ++lpsShift;
-            t[2 * s + mps] = {e.qe, uint8_t(mps), uint8_t(lpsShift),
+            t[2 * s + mps] = {e.qe, uint8_t(mps), 0,
                               {self, self, uint8_t(2 * e.nextMPS + mps), uint8_t(2 * e.nextLPS + lpsMPS)}};
         }
     }

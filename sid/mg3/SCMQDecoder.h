@@ -45,11 +45,11 @@ public:
     // its successors. next[] is indexed by (renormalised << 1) | (decision != MPS): 0 (and the
     // impossible 1) keep the entry, 2 is the successor after an MPS renormalisation, 3 after an
     // LPS, so that the successor is picked without a branch.
-    // lpsShift is the renormalisation shift after the LPS sub-interval, where A becomes Qe.
+    // The spare byte keeps next[] in the entry's upper half, where decode() shifts it from.
     struct State {
         uint16_t qe;
         uint8_t mps;
-        uint8_t lpsShift;
+        uint8_t spare;
         uint8_t next[4];
     };
     static_assert(sizeof(State) == 8, "a context state is one 8-byte word");
@@ -211,12 +211,10 @@ inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
     const uint64_t c = r.c - (uint64_t(qe & ~lpsMask) << 48);
     const uint32_t next = uint32_t(entry >> (32 + 8 * ((renorm << 1) | flip))) & 0xFFu;
     st = kTransitions[next];
-    // The shift that brings A's top bit back to 0x8000, without a bit scan on the decision's
-    // critical path: Qe's after the LPS sub-interval comes with the entry; after the MPS
-    // sub-interval A - Qe is at least 0x8000 - 0x5601 = 0x29FF, so the shift is 0, 1 or 2.
-    const uint32_t mpsShift = uint32_t(aMPS < 0x8000u) + uint32_t(aMPS < 0x4000u);
-    const uint32_t lpsShift = uint32_t(entry >> 24) & 0xFFu;
-    const int shift = int((lpsShift & lpsMask) | (mpsShift & ~lpsMask));
+    // A is Qe after the LPS sub-interval and A - Qe after the MPS one, so 1 to 0xFFFF: one
+    // leading-zero count gives the shift that brings its top bit back to 0x8000, 0 where no
+    // renormalisation is due.
+    const int shift = __builtin_clz(a) - 16;
     if (shift <= r.ct) {
         r.a = a << shift;
         r.c = c << shift;

@@ -33,18 +33,19 @@ inline void markSignificant(uint32_t* w, int32_t stride, uint32_t positive) noex
 // One table per zero-coding orientation giving the context of any coefficient's decision from
 // its word, so that refinement and significance decisions share one branch-free path (whether a
 // coefficient is significant follows the image's texture, and a branch on it mispredicts often).
-// Index: (significant, refined, the eight neighbour bits) = ((w >> 4) & 0x300) | (w & 0xFF).
+// Indexed by the word without its sign bits, (significant, refined, 0000, the eight neighbour
+// bits) = w & 0x30FF: four blocks of 256 entries, 4 KiB apart.
+constexpr uint32_t kContextIndexMask = kMG3WordSignificant | kMG3WordRefined | 0xFFu;
+
 struct DecisionContextTables {
-    uint8_t table[3][1024];
+    uint8_t table[3][kContextIndexMask + 1];
 
     DecisionContextTables() noexcept
     {
         const uint8_t* zeroCoding[3] = {kMG3ZeroCodingLL, kMG3ZeroCodingHL, kMG3ZeroCodingHH};
         for (int t = 0; t < 3; ++t)
-            for (uint32_t i = 0; i < 1024; ++i) {
-                const uint32_t word = ((i & 0x300u) << 4) | (i & 0xFFu);
-                table[t][i] = uint8_t((word & kMG3WordSignificant) ? refinementContext(word) : zeroCoding[t][i & 0xFF]);
-            }
+            for (uint32_t word = 0; word <= kContextIndexMask; ++word)
+                table[t][word] = uint8_t((word & kMG3WordSignificant) ? refinementContext(word) : zeroCoding[t][word & 0xFF]);
     }
 };
 
@@ -57,7 +58,7 @@ const DecisionContextTables& decisionContextTables() noexcept
 inline uint32_t decisionContextIndex(uint32_t word) noexcept
 {
     static_assert(kMG3WordSignificant == 0x2000 && kMG3WordRefined == 0x1000, "index layout");
-    return ((word >> 4) & 0x300u) | (word & 0xFFu);
+    return word & kContextIndexMask;
 }
 
 // The window of one arithmetic-coded plane, rows y0..y1 of words x0..x1 (words rows ws apart,
