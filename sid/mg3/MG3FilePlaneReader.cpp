@@ -200,27 +200,19 @@ int64_t MG3FilePlaneReader::positionOf(uint32_t window)
     return m_stream->tell();
 }
 
-uint64_t MG3FilePlaneReader::dataLimit()
+uint64_t MG3FilePlaneReader::findDataLimit()
 {
-    if (!m_limitKnown) {
-        // A closed stream cannot tell its size; nothing is read from it either.
-        if (!m_stream->isOpen())
-            return 0;
-        const int64_t size = getStreamSize(*m_stream);
-        if (size < 0)
-            return 0;
-        m_limit = uint64_t(size);
-        if (m_planeset.dataEnd != 0 && m_planeset.dataEnd < m_limit)
-            m_limit = m_planeset.dataEnd;
-        m_limitKnown = true;
-    }
+    // A closed stream cannot tell its size; nothing is read from it either.
+    if (!m_stream->isOpen())
+        return 0;
+    const int64_t size = getStreamSize(*m_stream);
+    if (size < 0)
+        return 0;
+    m_limit = uint64_t(size);
+    if (m_planeset.dataEnd != 0 && m_planeset.dataEnd < m_limit)
+        m_limit = m_planeset.dataEnd;
+    m_limitKnown = true;
     return m_limit;
-}
-
-bool MG3FilePlaneReader::lengthFits(uint64_t pos, uint64_t length)
-{
-    const uint64_t limit = dataLimit();
-    return length <= 0xFFFFFFFFu && pos <= limit && length <= limit - pos;
 }
 
 uint64_t MG3FilePlaneReader::slotsPerSubblock() const
@@ -259,20 +251,15 @@ SCStatus MG3FilePlaneReader::shortReadStatus() const
     return error != SC_STATUS_SUCCESS ? error : MG3_STATUS_READ_ERROR;
 }
 
-SCStatus MG3FilePlaneReader::readHeader(uint32_t window, bool& present, bool& raw, uint64_t& value,
-                                        uint32_t& headerSize)
+namespace {
+
+// A plane header from its bytes, each taken by next (a status of its own on failure): the first
+// byte's present, raw and continuation flags and five value bits, then up to seven bytes of
+// seven value bits and a continuation flag (wide headers), or up to three bytes whose third
+// carries eight value bits and ends the header (narrow ones).
+template <typename Next>
+SCStatus parsePlaneHeader(Next&& next, bool wide, bool& present, bool& raw, uint64_t& value, uint32_t& headerSize)
 {
-    const bool windowed = window < m_windowCount;
-    // Up to eight bytes, one at a time: the continuation flags say how many belong to it.
-    auto next = [&](uint8_t& byte) -> SCStatus {
-        uint64_t got = 0;
-        const SCStatus status = readSome(window, &byte, 1, got);
-        if (status != SC_STATUS_SUCCESS)
-            return status;
-        if (got == 1)
-            return SC_STATUS_SUCCESS;
-        return windowed ? MG3_STATUS_FORMAT_ERROR : shortReadStatus();
-    };
     uint8_t byte = 0;
     SCStatus status = next(byte);
     if (status != SC_STATUS_SUCCESS)
@@ -284,13 +271,13 @@ SCStatus MG3FilePlaneReader::readHeader(uint32_t window, bool& present, bool& ra
     headerSize = 1;
     unsigned shift = 5;
     while (more) {
-        if (m_wide && headerSize == 8)
+        if (wide && headerSize == 8)
             return MG3_STATUS_BAD_CONTEXT;
         status = next(byte);
         if (status != SC_STATUS_SUCCESS)
             return status;
         ++headerSize;
-        if (!m_wide && headerSize == 4) {
+        if (!wide && headerSize == 4) {
             value |= uint64_t(byte) << shift;
             break;
         }
@@ -301,6 +288,42 @@ SCStatus MG3FilePlaneReader::readHeader(uint32_t window, bool& present, bool& ra
     if (!present && value == 0)
         return MG3_STATUS_READ_ERROR;
     return SC_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+SCStatus MG3FilePlaneReader::readHeader(uint32_t window, bool& present, bool& raw, uint64_t& value,
+                                        uint32_t& headerSize)
+{
+    const bool windowed = window < m_windowCount;
+    if (windowed) {
+        // No header is longer than eight bytes: when the window holds that many unread, the header
+        // is parsed where it lies, and the window moves past the bytes it took.
+        ReadAheadWindow& w = m_windows[window];
+        if (w.placed && w.filled - w.read >= 8) {
+            const uint8_t* bytes = w.memory.get() + w.read;
+            uint32_t used = 0;
+            const SCStatus status = parsePlaneHeader(
+                [&](uint8_t& byte) -> SCStatus {
+                    byte = bytes[used++];
+                    return SC_STATUS_SUCCESS;
+                },
+                m_wide, present, raw, value, headerSize);
+            w.read += used;
+            return status;
+        }
+    }
+    // Otherwise one byte at a time through the window or the stream.
+    auto next = [&](uint8_t& byte) -> SCStatus {
+        uint64_t got = 0;
+        const SCStatus status = readSome(window, &byte, 1, got);
+        if (status != SC_STATUS_SUCCESS)
+            return status;
+        if (got == 1)
+            return SC_STATUS_SUCCESS;
+        return windowed ? MG3_STATUS_FORMAT_ERROR : shortReadStatus();
+    };
+    return parsePlaneHeader(next, m_wide, present, raw, value, headerSize);
 }
 
 SCStatus MG3FilePlaneReader::readPlaneRecord(uint32_t window, MG3PlaneRecord& record, uint32_t length, bool raw)

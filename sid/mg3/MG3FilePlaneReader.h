@@ -96,9 +96,13 @@ protected:
     int64_t positionOf(uint32_t window);
     // End of the planeset's data in the file: its stated end, never beyond the stream's size.
     // Plane lengths and offsets are checked against it. 0 when the stream cannot tell its size.
-    uint64_t dataLimit();
+    uint64_t dataLimit() { return m_limitKnown ? m_limit : findDataLimit(); }
     // Checks a length read from a header: at most 32 bits and, starting at pos, inside the data.
-    bool lengthFits(uint64_t pos, uint64_t length);
+    bool lengthFits(uint64_t pos, uint64_t length)
+    {
+        const uint64_t limit = dataLimit();
+        return length <= 0xFFFFFFFFu && pos <= limit && length <= limit - pos;
+    }
 
     // P x N, the slots of one subblock, and P x N x S, all slots of the image.
     uint64_t slotsPerSubblock() const;
@@ -126,6 +130,8 @@ private:
     friend MG3FilePlaneReader* createPlaneReader(const MG3ImageInfo*, const MG3PlanesetLayout&, SCIOStreamInf*,
                                                  bool, bool, bool, bool);
     SCStatus fill(ReadAheadWindow& w);
+    // dataLimit before it is known: asks the stream for its size.
+    uint64_t findDataLimit();
     SCStatus streamTo(uint64_t pos);
     SCStatus shortReadStatus() const;
 

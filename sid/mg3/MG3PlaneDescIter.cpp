@@ -34,19 +34,13 @@ void MG3PlaneDescIter::reset()
     m_desc.plane = 0;
 }
 
-bool MG3PlaneDescIter::atEnd() const
-{
-    return m_desc.subband == MG3PlaneDesc::kAnySubband || m_desc.subblock == MG3PlaneDesc::kAnySubblock ||
-           m_desc.band == MG3PlaneDesc::kAnyBand || m_desc.plane == MG3PlaneDesc::kAnyPlane;
-}
-
 void MG3PlaneDescIter::moveSubblocks(uint64_t n)
 {
     m_subblocks->advance(n);
     takeSubblock();
 }
 
-void MG3PlaneDescIter::next()
+void MG3PlaneDescIter::nextBandOrSubblock()
 {
     if (atEnd())
         return;

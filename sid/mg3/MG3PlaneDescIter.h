@@ -24,16 +24,28 @@ public:
     // The first slot.
     void reset();
     // The next slot.
-    void next();
+    void next()
+    {
+        if (m_desc.plane + 1 < m_planesPerBand && !atEnd())
+            ++m_desc.plane;
+        else
+            nextBandOrSubblock();
+    }
     // n slots on, crossing bands and subblocks; past the last slot the iterator is at its end.
     void advance(uint64_t n);
     // True past the last slot (some field of the descriptor is its "none" value).
-    bool atEnd() const;
+    bool atEnd() const
+    {
+        return m_desc.subband == MG3PlaneDesc::kAnySubband || m_desc.subblock == MG3PlaneDesc::kAnySubblock ||
+               m_desc.band == MG3PlaneDesc::kAnyBand || m_desc.plane == MG3PlaneDesc::kAnyPlane;
+    }
     // The current slot; at the end its subblock and subband are "none".
     const MG3PlaneDesc& current() const { return m_desc; }
 
 private:
     void takeSubblock();
+    // next() at the band's last plane or at the end.
+    void nextBandOrSubblock();
     void moveSubblocks(uint64_t n);
 
     std::unique_ptr<MG3SubblockIter> m_subblocks;
