@@ -16,6 +16,18 @@ void liftOddRow(int32_t* odd, const int32_t* high, const int32_t* even, const in
         odd[i] = wrapAdd(high[i], round2(wrapAdd(even[i], evenNext[i])));
 }
 
+void addRows(int32_t* sum, const int32_t* a, const int32_t* b, int32_t count) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        sum[i] = wrapAdd(a[i], b[i]);
+}
+
+void liftOddRowOverZero(int32_t* odd, const int32_t* even, const int32_t* evenNext, int32_t count) noexcept
+{
+    for (int32_t i = 0; i < count; ++i)
+        odd[i] = round2(wrapAdd(even[i], evenNext[i]));
+}
+
 void synthesizeRow(int32_t* out, int32_t a, int32_t b, int32_t width, const int32_t* low,
                    int32_t lowFirst, const int32_t* high, int32_t highFirst, int32_t* even) noexcept
 {

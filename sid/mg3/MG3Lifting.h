@@ -27,6 +27,11 @@ void liftEvenRow(int32_t* even, const int32_t* low, const int32_t* highPrev, con
 void liftOddRow(int32_t* odd, const int32_t* high, const int32_t* even, const int32_t* evenNext,
                 int32_t count) noexcept;
 
+// sum[i] = a[i] + b[i] (wrapping), count values.
+void addRows(int32_t* sum, const int32_t* a, const int32_t* b, int32_t count) noexcept;
+// liftOddRow over a high-pass row of zeros: odd[i] = round2(even[i] + evenNext[i]).
+void liftOddRowOverZero(int32_t* odd, const int32_t* even, const int32_t* evenNext, int32_t count) noexcept;
+
 // Horizontal synthesis of one row of a level of width `width` into out[0 .. b - a], the output
 // columns a..b. low holds the low-pass columns lowFirst.. of the row (at least
 // a / 2 .. min((b + 1) / 2, ceil(width / 2) - 1)) and high the high-pass columns highFirst.. (at

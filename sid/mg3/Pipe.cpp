@@ -40,6 +40,7 @@ PipeSeg::PipeSeg(uint16_t bands, uint32_t width, uint32_t height, int32_t a, int
     m_out.assign(size_t(bands) * size_t(b - a + 1), 0);
     m_scratch.assign(size_t(((b + 1) >> 1) - (a >> 1) + 2), 0);
     m_ptrs.assign(bands, nullptr);
+    m_residualPtrs.assign(bands, nullptr);
     m_outPtrs.assign(bands, nullptr);
 }
 
@@ -86,17 +87,14 @@ SCStatus PipeSeg::evenRow(int32_t i, DecodeBase& base, int& slot)
                             : base.getSubbandRows(m_ptrs.data(), 1, 0, uint32_t(i), m_la, m_lb);
     if (st != SC_STATUS_SUCCESS)
         return st;
-    for (uint16_t b = 0; b < m_bands; ++b)
-        std::memcpy(evenLow(slot, b), m_ptrs[b], sizeof(int32_t) * size_t(m_lowN));
     if (m_hasSubbands) {
-        st = base.getSubbandRows(m_ptrs.data(), 1, uint8_t(m_residual), uint32_t(i), m_la, m_lb);
+        // The residual's rows come from another subband than the low-pass rows, so both sets of
+        // pointers stay valid while their sum is formed.
+        st = base.getSubbandRows(m_residualPtrs.data(), 1, uint8_t(m_residual), uint32_t(i), m_la, m_lb);
         if (st != SC_STATUS_SUCCESS)
             return st;
-        for (uint16_t b = 0; b < m_bands; ++b) {
-            int32_t* e = evenLow(slot, b);
-            for (int32_t k = 0; k < m_lowN; ++k)
-                e[k] = wrapAdd(e[k], m_ptrs[b][k]);
-        }
+        for (uint16_t b = 0; b < m_bands; ++b)
+            addRows(evenLow(slot, b), m_ptrs[b], m_residualPtrs[b], m_lowN);
         if (m_highN > 0) {
             st = base.getSubbandRows(m_ptrs.data(), 1, uint8_t(m_hl), uint32_t(i), m_ha, m_hb);
             if (st != SC_STATUS_SUCCESS)
@@ -104,9 +102,12 @@ SCStatus PipeSeg::evenRow(int32_t i, DecodeBase& base, int& slot)
             for (uint16_t b = 0; b < m_bands; ++b)
                 std::memcpy(evenHigh(slot, b), m_ptrs[b], sizeof(int32_t) * size_t(m_highN));
         }
-    } else if (m_highN > 0) {
+    } else {
         for (uint16_t b = 0; b < m_bands; ++b)
-            std::memset(evenHigh(slot, b), 0, sizeof(int32_t) * size_t(m_highN));
+            std::memcpy(evenLow(slot, b), m_ptrs[b], sizeof(int32_t) * size_t(m_lowN));
+        if (m_highN > 0)
+            for (uint16_t b = 0; b < m_bands; ++b)
+                std::memset(evenHigh(slot, b), 0, sizeof(int32_t) * size_t(m_highN));
     }
 
     // x[2i] -= round4(h[i - 1] + h[i]) down every column, h mirrored at both ends.
@@ -161,10 +162,10 @@ SCStatus PipeSeg::getRow(uint32_t y, DecodeBase& base, int32_t** out)
                         if (m_highN > 0)
                             liftOddRow(oddHigh, highHigh(h, bb), evenHigh(e0, bb), evenHigh(e1, bb), m_highN);
                     } else {
-                        for (int32_t k = 0; k < m_lowN; ++k)
-                            oddLow[k] = round2(wrapAdd(evenLow(e0, bb)[k], evenLow(e1, bb)[k]));
-                        for (int32_t k = 0; k < m_highN; ++k)
-                            oddHigh[k] = round2(wrapAdd(evenHigh(e0, bb)[k], evenHigh(e1, bb)[k]));
+                        // A zero high-pass row: the odd row is the rounded mean of its neighbours.
+                        liftOddRowOverZero(oddLow, evenLow(e0, bb), evenLow(e1, bb), m_lowN);
+                        if (m_highN > 0)
+                            liftOddRowOverZero(oddHigh, evenHigh(e0, bb), evenHigh(e1, bb), m_highN);
                     }
                 }
             }
@@ -183,6 +184,7 @@ Pipe::Pipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t levels, uint3
     : m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1), m_bands(bands)
 {
     m_ptrs.assign(bands, nullptr);
+    m_residualPtrs.assign(bands, nullptr);
     if (levels == 0) {
         m_base = 0;
         if (numLevels >= 1)
@@ -228,28 +230,22 @@ SCStatus Pipe::getRow(int32_t y, DecodeBase& base, int32_t* const* out)
     if (y < m_y0 || y > m_y1 || y < m_lastRow)
         return MG3_STATUS_BAD_ARGUMENT;
     m_lastRow = y;
-    const size_t n = size_t(m_x1 - m_x0 + 1);
-    SCStatus st;
-    if (!m_segs.empty()) {
-        st = m_segs[0]->getRow(uint32_t(y), base, m_ptrs.data());
-        if (st != SC_STATUS_SUCCESS)
-            return st;
+    const int32_t n = m_x1 - m_x0 + 1;
+    SCStatus st = m_segs.empty() ? base.getSubbandRows(m_ptrs.data(), 1, uint8_t(m_base), uint32_t(y), m_x0, m_x1)
+                                 : m_segs[0]->getRow(uint32_t(y), base, m_ptrs.data());
+    if (st != SC_STATUS_SUCCESS)
+        return st;
+    if (m_residual < 0) {
         for (uint16_t b = 0; b < m_bands; ++b)
-            std::memcpy(out[b], m_ptrs[b], sizeof(int32_t) * n);
-    } else {
-        st = base.getSubbandRows(m_ptrs.data(), 1, uint8_t(m_base), uint32_t(y), m_x0, m_x1);
-        if (st != SC_STATUS_SUCCESS)
-            return st;
-        for (uint16_t b = 0; b < m_bands; ++b)
-            std::memcpy(out[b], m_ptrs[b], sizeof(int32_t) * n);
+            std::memcpy(out[b], m_ptrs[b], sizeof(int32_t) * size_t(n));
+        return SC_STATUS_SUCCESS;
     }
-    if (m_residual >= 0) {
-        st = base.getSubbandRows(m_ptrs.data(), 1, uint8_t(m_residual), uint32_t(y), m_x0, m_x1);
-        if (st != SC_STATUS_SUCCESS)
-            return st;
-        for (uint16_t b = 0; b < m_bands; ++b)
-            for (size_t k = 0; k < n; ++k)
-                out[b][k] = wrapAdd(out[b][k], m_ptrs[b][k]);
-    }
+    // The residual is another subband than subband 0, and the segment's row is its own: both
+    // sets of pointers stay valid while the sum is formed.
+    st = base.getSubbandRows(m_residualPtrs.data(), 1, uint8_t(m_residual), uint32_t(y), m_x0, m_x1);
+    if (st != SC_STATUS_SUCCESS)
+        return st;
+    for (uint16_t b = 0; b < m_bands; ++b)
+        addRows(out[b], m_ptrs[b], m_residualPtrs[b], n);
     return SC_STATUS_SUCCESS;
 }

@@ -67,6 +67,7 @@ private:
     std::vector<int32_t> m_out;     // bands x (b - a + 1)
     std::vector<int32_t> m_scratch; // the row synthesis' even samples
     std::vector<int32_t*> m_ptrs;
+    std::vector<int32_t*> m_residualPtrs;
     std::vector<int32_t*> m_outPtrs;
 };
 
@@ -95,4 +96,5 @@ private:
     int32_t m_residual = -1;
     std::vector<std::unique_ptr<PipeSeg>> m_segs; // index 0 the finest
     std::vector<int32_t*> m_ptrs;
+    std::vector<int32_t*> m_residualPtrs;
 };
