@@ -188,12 +188,27 @@ inline uint32_t SCMQDecoder::mpsRunRoom(const Registers& r, const State& st) noe
     return limit < 2u * st.qe ? 0 : limit;
 }
 
+// cond != 0 ? x : y as a conditional move. The conditions of a decision are coin flips on noisy
+// data, and a compiler may turn a plain ?: on them into a branch that is mispredicted every other
+// time.
+template <typename T>
+inline T mqSelect(uint32_t cond, T x, T y) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("test %[c], %[c]\n\tcmovnz %[x], %[y]" : [y] "+r"(y) : [c] "r"(cond), [x] "r"(x) : "cc");
+    return y;
+#else
+    const T mask = T(0) - T(cond != 0);
+    return (x & mask) | (y & ~mask);
+#endif
+}
+
 inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
 {
     // The Annex's DECODE with its four outcomes (MPS or LPS sub-interval, with or without the
-    // conditional exchange) folded into masks rather than branches: on noisy data the decision
-    // is close to a coin flip, and a branch on it would be mispredicted every other time. The
-    // decision differs from the MPS when exactly one of "the code register lies in the LPS
+    // conditional exchange) folded into conditional moves rather than branches: on noisy data
+    // the decision is close to a coin flip, and a branch on it would be mispredicted every other
+    // time. The decision differs from the MPS when exactly one of "the code register lies in the LPS
     // sub-interval" and "the exchange applies (A - Qe < Qe)" holds; a decision in the MPS
     // sub-interval that leaves A - Qe at 0x8000 or more is the only outcome without a state
     // change and renormalisation, and there both tests are false and the shift below is 0.
@@ -206,11 +221,16 @@ inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
     const uint32_t lps = uint32_t(uint32_t(r.c >> 48) < qe);
     const uint32_t flip = lps ^ uint32_t(aMPS < qe);
     const uint32_t renorm = lps | uint32_t(aMPS < 0x8000u);
-    const uint32_t lpsMask = 0u - lps;
-    const uint32_t a = (qe & lpsMask) | (aMPS & ~lpsMask);
-    const uint64_t c = r.c - (uint64_t(qe & ~lpsMask) << 48);
-    const uint32_t next = uint32_t(entry >> (32 + 8 * ((renorm << 1) | flip))) & 0xFFu;
-    st = kTransitions[next];
+    const uint32_t a = mqSelect(lps, qe, aMPS);
+    const uint64_t c = mqSelect(lps, r.c, r.c - (uint64_t(qe) << 48));
+    // Both successors are loaded before the decision is known, so that a following decision in
+    // the same context waits for this one's loads and a move, not for the decision and then a
+    // load.
+    uint64_t afterMPS, afterLPS;
+    std::memcpy(&afterMPS, &kTransitions[uint32_t(entry >> 48) & 0xFFu], sizeof afterMPS);
+    std::memcpy(&afterLPS, &kTransitions[uint32_t(entry >> 56)], sizeof afterLPS);
+    const uint64_t updated = mqSelect(renorm, mqSelect(flip, afterLPS, afterMPS), entry);
+    std::memcpy(&st, &updated, sizeof updated);
     // A is Qe after the LPS sub-interval and A - Qe after the MPS one, so 1 to 0xFFFF: one
     // leading-zero count gives the shift that brings its top bit back to 0x8000, 0 where no
     // renormalisation is due.
