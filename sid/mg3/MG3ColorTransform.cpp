@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sid/mg3/MG3ImageInfo.h"
+#include "sid/mg3/MG3VectorClones.h"
 
 namespace {
 
@@ -70,39 +71,36 @@ void transformSamples(int32_t* b0, int32_t* b1, int32_t* b2, int32_t step, int64
         kTransform(b0[i], b1[i], b2[i]);
 }
 
-// The same transforms in 32-bit arithmetic with the multiplied operands held as 16-bit values
-// (so that the compiler forms the products with 16-bit vector multiplies), for samples within
-// -8192..8191. Every intermediate is, to within the roundings, a linear form of the inputs with
-// coefficients whose magnitudes sum to at most 2.77 (colorTransform10: t0 and t2 2, d 2.76, t2'
-// 2.36; colorTransform4: y0 - y 2.20, t 1.59, u 1.26), so every multiplied operand stays below
-// 23000 and fits 16 bits, every product sum stays far inside 32 bits, and the results equal the
-// 64-bit ones exactly. (0, 0, 0) maps to (0, 0, 0) here without the shortcut of the 64-bit form.
+// The same transforms in 32-bit arithmetic, for samples within -8192..8191, so that the loops
+// vectorise. Every intermediate is, to within the roundings, a linear form of the inputs whose
+// coefficients' magnitudes sum to at most 2.77 (colorTransform10: t0 and t2 2, d 2.76, t2' 2.36;
+// colorTransform4: y0 - y 2.20, t 1.59, u 1.26), so every multiplied operand stays below 23000,
+// every product sum below 6e8, and the results equal the 64-bit ones exactly. (0, 0, 0) maps to
+// (0, 0, 0) here without the shortcut of the 64-bit form.
 constexpr uint32_t kSmallBound = 8192;
 
-inline int32_t roundFix14Small(int32_t v) noexcept { return (v + 8192) >> 14; }
+inline __attribute__((always_inline)) int32_t roundFix14Small(int32_t v) noexcept { return (v + 8192) >> 14; }
 
-inline void transform10Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+inline __attribute__((always_inline)) void transform10Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
 {
     const int32_t x1 = band1;
-    const int16_t t0 = int16_t(band0 - x1);
-    const int16_t t2 = int16_t(band2 - x1);
-    const int32_t y = x1 + roundFix14Small(int32_t(t2) * 24279 + int32_t(t0) * -11469);
-    const int16_t d = int16_t(t0 + roundFix14Small(int32_t(t2) * -22640));
-    const int16_t t2b = int16_t(t2 + roundFix14Small(int32_t(d) * 19309));
+    const int32_t t0 = band0 - x1;
+    const int32_t t2 = band2 - x1;
+    const int32_t y = x1 + roundFix14Small(24279 * t2 - 11469 * t0);
+    const int32_t d = t0 + roundFix14Small(-22640 * t2);
+    const int32_t t2b = t2 + roundFix14Small(19309 * d);
     band0 = d + y;
     band1 = t2b;
-    band2 = y + roundFix14Small(int32_t(t2b) * 19637) - (d + y);
+    band2 = y + roundFix14Small(19637 * t2b) - (d + y);
 }
 
-inline void transform4Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+inline __attribute__((always_inline)) void transform4Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
 {
-    const int32_t y0 = band0, y2 = band2;
-    const int16_t y1 = int16_t(band1);
-    const int32_t y = y2 + y0 - roundFix14Small(int32_t(y1) * 19637);
-    const int16_t e = int16_t(y0 - y);
-    const int16_t t = int16_t(y1 - roundFix14Small(int32_t(e) * 19309));
-    const int16_t u = int16_t(e - roundFix14Small(int32_t(t) * -22640));
-    const int32_t yb = y - roundFix14Small(int32_t(t) * 24279 + int32_t(u) * -11469);
+    const int32_t y0 = band0, y1 = band1, y2 = band2;
+    const int32_t y = y2 + y0 - roundFix14Small(19637 * y1);
+    const int32_t t = y1 - roundFix14Small(19309 * (y0 - y));
+    const int32_t u = y0 - y - roundFix14Small(-22640 * t);
+    const int32_t yb = y - roundFix14Small(24279 * t - 11469 * u);
     band0 = u + yb;
     band1 = yb;
     band2 = t + yb;
@@ -113,7 +111,8 @@ inline void transform4Small(int32_t& band0, int32_t& band1, int32_t& band2) noex
 // are nearly all that small.
 template <void (*kTransform)(int32_t&, int32_t&, int32_t&) noexcept,
           void (*kSmallTransform)(int32_t&, int32_t&, int32_t&) noexcept, uint32_t kBound>
-void transformContiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
+inline __attribute__((always_inline)) void transformContiguous(int32_t* b0, int32_t* b1, int32_t* b2,
+                                                               int64_t count) noexcept
 {
     static_assert((kBound & (kBound - 1)) == 0, "the bound is a power of two");
     constexpr int64_t kRun = 256;
@@ -137,6 +136,19 @@ void transformContiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) n
     }
 }
 
+// One function per transform for the vector clones (the loops above are inlined into each).
+MG3_VECTOR_CLONES
+void transform4Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
+{
+    transformContiguous<transform4Body, transform4Small, kSmallBound>(b0, b1, b2, count);
+}
+
+MG3_VECTOR_CLONES
+void transform10Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
+{
+    transformContiguous<transform10Body, transform10Small, kSmallBound>(b0, b1, b2, count);
+}
+
 }  // namespace
 
 void applyColorTransform(uint8_t code, int32_t* const* bands, uint16_t bandCount, int32_t step,
@@ -148,14 +160,14 @@ void applyColorTransform(uint8_t code, int32_t* const* bands, uint16_t bandCount
     case 4:
     case 7:
         if (step == 1)
-            transformContiguous<transform4Body, transform4Small, kSmallBound>(bands[0], bands[1], bands[2], count);
+            transform4Contiguous(bands[0], bands[1], bands[2], count);
         else
             transformSamples<transform4Body>(bands[0], bands[1], bands[2], step, count);
         break;
     case 10:
     case 13:
         if (step == 1)
-            transformContiguous<transform10Body, transform10Small, kSmallBound>(bands[0], bands[1], bands[2], count);
+            transform10Contiguous(bands[0], bands[1], bands[2], count);
         else
             transformSamples<transform10Body>(bands[0], bands[1], bands[2], step, count);
         break;

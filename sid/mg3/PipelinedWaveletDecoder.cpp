@@ -6,6 +6,7 @@
 #include "sid/mg3/DecodeBase.h"
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3Status.h"
+#include "sid/mg3/MG3VectorClones.h"
 #include "sid/mg3/Pipe.h"
 
 namespace {
@@ -36,10 +37,23 @@ void writeRow(uint8_t* dst, const int32_t* const* rows, uint16_t bands, int32_t 
 // One band's row into its plane; a plain loop over contiguous samples, which the compiler
 // vectorises.
 template <typename T>
-void writePlaneRow(T* dst, const int32_t* src, int32_t width, int32_t lo, int32_t hi)
+inline __attribute__((always_inline)) void writePlaneRow(T* dst, const int32_t* src, int32_t width, int32_t lo,
+                                                         int32_t hi)
 {
     for (int32_t c = 0; c < width; ++c)
         dst[c] = T(std::min(std::max(src[c], lo), hi));
+}
+
+// The row writer of a data type (5 and 6 8-bit, 7 and 8 16-bit) at dst, the plane's row.
+MG3_VECTOR_CLONES
+void writePlaneRowOfType(int32_t dataType, void* dst, const int32_t* src, int32_t width, int32_t lo, int32_t hi)
+{
+    switch (dataType) {
+    case 5: writePlaneRow(static_cast<uint8_t*>(dst), src, width, lo, hi); break;
+    case 6: writePlaneRow(static_cast<int8_t*>(dst), src, width, lo, hi); break;
+    case 7: writePlaneRow(static_cast<uint16_t*>(dst), src, width, lo, hi); break;
+    default: writePlaneRow(static_cast<int16_t*>(dst), src, width, lo, hi); break;
+    }
 }
 
 }  // namespace
@@ -187,16 +201,10 @@ SCStatus PipelinedWaveletDecoder::getRowsPlanar(const SCIRect& rows, void* const
         st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
         if (st != SC_STATUS_SUCCESS)
             return st;
-        const size_t row = size_t(y - rows.y0) * rowStride;
-        for (uint16_t b = 0; b < m_bands; ++b) {
-            const int32_t* src = m_rowBuffers[b];
-            switch (m_dataType) {
-            case 5: writePlaneRow(static_cast<uint8_t*>(planes[b]) + row, src, width, lo, hi); break;
-            case 6: writePlaneRow(static_cast<int8_t*>(planes[b]) + row, src, width, lo, hi); break;
-            case 7: writePlaneRow(static_cast<uint16_t*>(planes[b]) + row, src, width, lo, hi); break;
-            default: writePlaneRow(static_cast<int16_t*>(planes[b]) + row, src, width, lo, hi); break;
-            }
-        }
+        const size_t rowBytes = size_t(y - rows.y0) * rowStride * size_t(bytesPerSample(m_dataType));
+        for (uint16_t b = 0; b < m_bands; ++b)
+            writePlaneRowOfType(m_dataType, static_cast<uint8_t*>(planes[b]) + rowBytes, m_rowBuffers[b], width, lo,
+                                hi);
     }
     m_nextRow = rows.y1 + 1;
     return SC_STATUS_SUCCESS;

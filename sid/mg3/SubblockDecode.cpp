@@ -6,6 +6,7 @@
 
 #include "core/SCUtilException.h"
 #include "sid/mg3/MG3CodingTables.h"
+#include "sid/mg3/MG3VectorClones.h"
 #include "sid/mg3/SCMQDecoder.h"
 
 namespace {
@@ -239,22 +240,18 @@ void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask,
     }
 }
 
-void SubblockDecode::reconstruct(uint16_t band, int32_t* coefficients, int32_t stride) noexcept
+namespace {
+
+// The reconstruction of rows y0..y1, columns x0..x1 of a band (rows `stride` apart, subblock
+// width W): written without branches (a zero's magnitude gets no step; the sign is applied
+// through a mask) so that the compiler vectorises it. The step is stepEven + hasHalf at odd
+// raster indices and stepEven at even ones.
+MG3_VECTOR_CLONES
+void reconstructRows(uint32_t* coefficients, int32_t stride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                     int32_t W, uint32_t stepEven, uint32_t hasHalf) noexcept
 {
-    const SubblockGeometry& g = m_geometry;
-    const int last = m_last[band];
-    const uint32_t half = last < 31 ? (1u << (30 - last)) : 0u;
-    const int32_t W = g.width;
-    // Written without branches (a zero's magnitude gets no step; the sign is applied through a
-    // mask) so that the compiler can vectorise the pass. The step is half at odd raster
-    // indices and half - 1 at even ones, none at all when the band ends with plane 31.
-    const uint32_t hasHalf = half != 0 ? 1u : 0u;
-    const uint32_t stepEven = half - hasHalf;
-    // The bounds are held in locals: the coefficients are written through a pointer the compiler
-    // cannot tell apart from the geometry, and reloading them each step keeps it from vectorising.
-    const int32_t x0 = g.x0, x1 = g.x1, y0 = g.y0, y1 = g.y1;
     for (int32_t y = y0; y <= y1; ++y) {
-        uint32_t* c = reinterpret_cast<uint32_t*>(coefficients) + ptrdiff_t(y) * stride;
+        uint32_t* c = coefficients + ptrdiff_t(y) * stride;
         // The raster index y x W + x is odd where the parity of y x W and of x differ.
         const uint32_t rowParity = uint32_t((int64_t(y) * W) & 1);
         for (int32_t x = x0; x <= x1; ++x) {
@@ -267,4 +264,20 @@ void SubblockDecode::reconstruct(uint16_t band, int32_t* coefficients, int32_t s
             c[x] = (magnitude ^ negative) - negative;
         }
     }
+}
+
+}  // namespace
+
+void SubblockDecode::reconstruct(uint16_t band, int32_t* coefficients, int32_t stride) noexcept
+{
+    const SubblockGeometry& g = m_geometry;
+    const int last = m_last[band];
+    const uint32_t half = last < 31 ? (1u << (30 - last)) : 0u;
+    // The magnitudes of non-zero coefficients move half a step of the last decoded plane away
+    // from zero at odd raster indices and one less at even ones; none at all when the band ends
+    // with plane 31.
+    const uint32_t hasHalf = half != 0 ? 1u : 0u;
+    const uint32_t stepEven = half - hasHalf;
+    reconstructRows(reinterpret_cast<uint32_t*>(coefficients), stride, g.x0, g.x1, g.y0, g.y1, g.width, stepEven,
+                    hasHalf);
 }

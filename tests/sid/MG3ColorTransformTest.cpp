@@ -148,12 +148,12 @@ TEST(MG3ColorTransform, ContiguousRunsMatchSampleBySample)
 }
 
 // Every combination of the values at and next to the ends of the narrow arithmetic's bound, so
-// that it meets its largest intermediate values, and of twice the bound, where it would overflow
-// (a bound set too wide shows).
+// that it meets its largest intermediate values, and of a bound eight times as wide, where it
+// would overflow (a bound set too wide shows).
 TEST(MG3ColorTransform, ContiguousRunsAtTheBoundsMatchSampleBySample)
 {
-    for (const auto& c : {std::pair<uint8_t, int32_t>{4, 8192}, std::pair<uint8_t, int32_t>{4, 16384},
-                          std::pair<uint8_t, int32_t>{10, 8192}, std::pair<uint8_t, int32_t>{10, 16384}}) {
+    for (const auto& c : {std::pair<uint8_t, int32_t>{4, 8192}, std::pair<uint8_t, int32_t>{4, 65536},
+                          std::pair<uint8_t, int32_t>{10, 8192}, std::pair<uint8_t, int32_t>{10, 65536}}) {
         SCOPED_TRACE(testing::Message() << "code " << int(c.first) << ", bound " << c.second);
         const int32_t B = c.second;
         const int32_t values[] = {-B, -B + 1, -B / 2, -1, 0, 1, B / 2, B - 2, B - 1};
