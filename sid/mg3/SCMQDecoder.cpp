@@ -72,3 +72,28 @@ void SCMQDecoder::start(const uint8_t* data, uint32_t length) noexcept
     r.a = 0x8000;
     fill(r);
 }
+
+SCMQDecoder::Interval SCMQDecoder::renormalise(Interval v, int shift, Registers& bytes) noexcept
+{
+    Registers r = bytes;
+    r.c = v.c;
+    r.a = v.a;
+    r.ct = v.ct;
+    // Take what is placed, then more bytes, until the shift is done.
+    for (;;) {
+        r.a <<= r.ct;
+        r.c <<= r.ct;
+        shift -= r.ct;
+        r.ct = 0;
+        fill(r);
+        if (shift <= r.ct) {
+            r.a <<= shift;
+            r.c <<= shift;
+            r.ct -= shift;
+            break;
+        }
+    }
+    bytes.next = r.next;
+    bytes.last = r.last;
+    return {r.c, r.a, r.ct};
+}

@@ -64,6 +64,14 @@ public:
         const uint8_t* next = nullptr;
         const uint8_t* end = nullptr;
     };
+    // The registers that every decision changes. A decoding loop holds them apart from the byte
+    // pointers of Registers, which only the refill between bytes touches, so that they stay in
+    // machine registers while the byte pointers stay in memory.
+    struct Interval {
+        uint64_t c;
+        uint32_t a;
+        int32_t ct;
+    };
 
     // All contexts at their initial states, no data.
     SCMQDecoder() noexcept { resetContexts(); }
@@ -85,20 +93,31 @@ public:
     int decode(int context) noexcept { return decode(m_regs, m_state[context]); }
 
     // The same over registers and a context state held by the caller (see registers()).
-    static inline int decode(Registers& r, State& st) noexcept __attribute__((always_inline));
+    static inline int decode(Registers& r, State& st) noexcept __attribute__((always_inline))
+    {
+        Interval v{r.c, r.a, r.ct};
+        const int d = decode(v, r, st);
+        r.c = v.c;
+        r.a = v.a;
+        r.ct = v.ct;
+        return d;
+    }
+    // The same over an interval held apart from its Registers, whose c, a and ct are then not
+    // used; only their byte pointers are.
+    static inline int decode(Interval& v, Registers& bytes, State& st) noexcept __attribute__((always_inline));
 
     // How many decisions in context st decode() would give in a row as the MPS without a
     // renormalisation (so without a state change): each such decision only lowers A and the code
     // register's top half by Qe, which holds for k decisions while that half stays at least
     // k x Qe and A - k x Qe at least 0x8000. Returns 0 when it is fewer than two, which a
     // caller decodes one by one anyway, so that no division is spent on it.
-    static inline uint32_t mpsRunLength(const Registers& r, const State& st) noexcept
+    static inline uint32_t mpsRunLength(const Interval& r, const State& st) noexcept
     {
         const uint32_t room = mpsRunRoom(r, st);
         return room != 0 ? room / st.qe : 0;
     }
     // The bound k x Qe must stay within, or 0 when fewer than two decisions fit.
-    static inline uint32_t mpsRunRoom(const Registers& r, const State& st) noexcept;
+    static inline uint32_t mpsRunRoom(const Interval& r, const State& st) noexcept;
     // min(n, mpsRunLength()) from a nonzero mpsRunRoom(), for a caller that knows it wants at most
     // n decisions: the division is spent only when n of them do not fit.
     static inline uint32_t mpsRunTake(uint32_t room, const State& st, uint32_t n) noexcept
@@ -107,7 +126,7 @@ public:
     }
     // Takes k such decisions (k at most mpsRunLength()): the registers end exactly where k
     // decode() calls would leave them.
-    static inline void skipMPSRun(Registers& r, const State& st, uint32_t k) noexcept
+    static inline void skipMPSRun(Interval& r, const State& st, uint32_t k) noexcept
     {
         r.a -= k * st.qe;
         r.c -= uint64_t(k * st.qe) << 48;
@@ -122,7 +141,10 @@ private:
 
     static inline void byteIn(Registers& r) noexcept;
     static inline void fill(Registers& r) noexcept;
-    static inline void renormalise(Registers& r, int shift) noexcept;
+    // The shift when it needs more bytes than are placed (shift > v.ct), over the byte pointers
+    // of `bytes`. Out of line: it runs about once per four bytes of data, and in the decision
+    // loop it would tie up machine registers with the byte pointers there.
+    static Interval renormalise(Interval v, int shift, Registers& bytes) noexcept __attribute__((noinline));
 
     Registers m_regs;
     State m_state[kNumContexts];
@@ -162,25 +184,7 @@ inline void SCMQDecoder::fill(Registers& r) noexcept
     }
 }
 
-inline void SCMQDecoder::renormalise(Registers& r, int shift) noexcept
-{
-    // shift > ct here: take what is placed, then more bytes, until the shift is done.
-    for (;;) {
-        r.a <<= r.ct;
-        r.c <<= r.ct;
-        shift -= r.ct;
-        r.ct = 0;
-        fill(r);
-        if (shift <= r.ct) {
-            r.a <<= shift;
-            r.c <<= shift;
-            r.ct -= shift;
-            return;
-        }
-    }
-}
-
-inline uint32_t SCMQDecoder::mpsRunRoom(const Registers& r, const State& st) noexcept
+inline uint32_t SCMQDecoder::mpsRunRoom(const Interval& r, const State& st) noexcept
 {
     const uint32_t high = uint32_t(r.c >> 48);
     const uint32_t room = r.a - 0x8000u;  // A is at least 0x8000 between decisions
@@ -203,7 +207,7 @@ inline T mqSelect(uint32_t cond, T x, T y) noexcept
 #endif
 }
 
-inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
+inline int SCMQDecoder::decode(Interval& r, Registers& bytes, State& st) noexcept
 {
     // The Annex's DECODE with its four outcomes (MPS or LPS sub-interval, with or without the
     // conditional exchange) folded into conditional moves rather than branches: on noisy data
@@ -240,9 +244,10 @@ inline int SCMQDecoder::decode(Registers& r, State& st) noexcept
         r.c = c << shift;
         r.ct -= shift;
     } else {
-        r.a = a;
-        r.c = c;
-        renormalise(r, shift);
+        const Interval v = renormalise({c, a, r.ct}, shift, bytes);
+        r.c = v.c;
+        r.a = v.a;
+        r.ct = v.ct;
     }
     return int(mps ^ flip);
 }

@@ -65,13 +65,14 @@ inline uint32_t decisionContextIndex(uint32_t word) noexcept
 // The window of one arithmetic-coded plane, rows y0..y1 of words x0..x1 (words rows ws apart,
 // coefficients rows stride apart). The orientation is a template argument and the contexts are the
 // caller's local copy, so that their tables are addressed as constants and the loop's machine
-// registers are left to the coder's registers and the row pointers.
+// registers are left to the coder's interval and the row pointers (the byte pointers stay in
+// regs, in memory).
 template <int kOrientation>
 void decodePlaneWindow(SCMQDecoder::Registers& regs, SCMQDecoder::State* st, uint32_t* words, int32_t ws,
                        uint32_t* coefficients, int32_t stride, int32_t rowWords, int32_t rows, uint32_t mask) noexcept
 {
     const uint8_t* contextOf = decisionContextTables().table[kOrientation];
-    SCMQDecoder::Registers r = regs;
+    SCMQDecoder::Interval r{regs.c, regs.a, regs.ct};
     // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
     // significance in context 0 under every table. While that context's MPS is 0, a stretch of
     // such coefficients whose decisions are all MPS without renormalisation changes nothing but
@@ -101,13 +102,13 @@ void decodePlaneWindow(SCMQDecoder::Registers& regs, SCMQDecoder::State* st, uin
                 }
             }
             const uint32_t significant = word & kMG3WordSignificant;
-            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, st[contextOf[decisionContextIndex(word)]]));
+            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, regs, st[contextOf[decisionContextIndex(word)]]));
             *c |= mask & (0u - bit);
             // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
             *w = word | (significant >> 1);
             if (bit && !significant) {
                 const uint32_t s = (word >> 4) & 0xFF;
-                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
+                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, regs, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
                 *c |= kSignBit & (0u - negative);
                 markSignificant<true>(w, ws, negative ^ 1u);
             }
@@ -115,7 +116,9 @@ void decodePlaneWindow(SCMQDecoder::Registers& regs, SCMQDecoder::State* st, uin
             ++c;
         }
     }
-    regs = r;
+    regs.c = r.c;
+    regs.a = r.a;
+    regs.ct = r.ct;
 }
 
 }  // namespace
