@@ -7,37 +7,55 @@
 
 namespace {
 
-// floor((v + 8192) / 16384), exact for every 64-bit product the transforms form.
-inline int64_t roundFix14(int64_t v) noexcept { return (v + 8192) >> 14; }
+// floor((v + 8192) / 16384), exact for every product the transforms form in T.
+template <typename T>
+inline __attribute__((always_inline)) T roundFix14(T v) noexcept
+{
+    return (v + 8192) >> 14;
+}
 
 inline int32_t wrap32(int64_t v) noexcept { return int32_t(uint32_t(uint64_t(v))); }
 
-// The transforms themselves, forced inline into the sample loops below.
-inline __attribute__((always_inline)) void transform10Body(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+// The transforms in the arithmetic of T, forced inline into the sample loops below. int64_t
+// holds every value they form from 32-bit samples; int32_t serves the samples within the small
+// bound further down. Results wrap to 32 bits only when stored.
+template <typename T>
+inline __attribute__((always_inline)) void transform10In(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
 {
-    const int64_t x1 = band1;
-    const int64_t t0 = int64_t(band0) - x1;
-    const int64_t t2 = int64_t(band2) - x1;
-    const int64_t y = x1 + roundFix14(24279 * t2 - 11469 * t0);
-    const int64_t d = t0 + roundFix14(-22640 * t2);
-    const int64_t t2b = t2 + roundFix14(19309 * d);
+    const T x1 = band1;
+    const T t0 = T(band0) - x1;
+    const T t2 = T(band2) - x1;
+    const T y = x1 + roundFix14<T>(24279 * t2 - 11469 * t0);
+    const T d = t0 + roundFix14<T>(-22640 * t2);
+    const T t2b = t2 + roundFix14<T>(19309 * d);
     band0 = wrap32(d + y);
     band1 = wrap32(t2b);
-    band2 = wrap32(y + roundFix14(19637 * t2b) - (d + y));
+    band2 = wrap32(y + roundFix14<T>(19637 * t2b) - (d + y));
+}
+
+template <typename T>
+inline __attribute__((always_inline)) void transform4In(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+{
+    const T y0 = band0, y1 = band1, y2 = band2;
+    const T y = y2 + y0 - roundFix14<T>(19637 * y1);
+    const T t = y1 - roundFix14<T>(19309 * (y0 - y));
+    const T u = y0 - y - roundFix14<T>(-22640 * t);
+    const T yb = y - roundFix14<T>(24279 * t - 11469 * u);
+    band0 = wrap32(u + yb);
+    band1 = wrap32(yb);
+    band2 = wrap32(t + yb);
+}
+
+inline __attribute__((always_inline)) void transform10Body(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
+{
+    transform10In<int64_t>(band0, band1, band2);
 }
 
 inline __attribute__((always_inline)) void transform4Body(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
 {
     if ((band0 | band1 | band2) == 0)
         return;
-    const int64_t y0 = band0, y1 = band1, y2 = band2;
-    const int64_t y = y2 + y0 - roundFix14(19637 * y1);
-    const int64_t t = y1 - roundFix14(19309 * (y0 - y));
-    const int64_t u = y0 - y - roundFix14(-22640 * t);
-    const int64_t yb = y - roundFix14(24279 * t - 11469 * u);
-    band0 = wrap32(u + yb);
-    band1 = wrap32(yb);
-    band2 = wrap32(t + yb);
+    transform4In<int64_t>(band0, band1, band2);
 }
 
 }  // namespace
@@ -71,40 +89,14 @@ void transformSamples(int32_t* b0, int32_t* b1, int32_t* b2, int32_t step, int64
         kTransform(b0[i], b1[i], b2[i]);
 }
 
-// The same transforms in 32-bit arithmetic, for samples within -8192..8191, so that the loops
-// vectorise. Every intermediate is, to within the roundings, a linear form of the inputs whose
-// coefficients' magnitudes sum to at most 2.77 (colorTransform10: t0 and t2 2, d 2.76, t2' 2.36;
-// colorTransform4: y0 - y 2.20, t 1.59, u 1.26), so every multiplied operand stays below 23000,
-// every product sum below 6e8, and the results equal the 64-bit ones exactly. (0, 0, 0) maps to
-// (0, 0, 0) here without the shortcut of the 64-bit form.
+// The transforms in 32-bit arithmetic (transform10In<int32_t>, transform4In<int32_t>) serve
+// samples within -8192..8191, so that the loops vectorise. Every intermediate is, to within the
+// roundings, a linear form of the inputs whose coefficients' magnitudes sum to at most 2.77
+// (colorTransform10: t0 and t2 2, d 2.76, t2' 2.36; colorTransform4: y0 - y 2.20, t 1.59, u 1.26),
+// so every multiplied operand stays below 23000, every product sum below 6e8, and the results
+// equal the 64-bit ones exactly. (0, 0, 0) maps to (0, 0, 0) here without the shortcut of the
+// 64-bit form.
 constexpr uint32_t kSmallBound = 8192;
-
-inline __attribute__((always_inline)) int32_t roundFix14Small(int32_t v) noexcept { return (v + 8192) >> 14; }
-
-inline __attribute__((always_inline)) void transform10Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
-{
-    const int32_t x1 = band1;
-    const int32_t t0 = band0 - x1;
-    const int32_t t2 = band2 - x1;
-    const int32_t y = x1 + roundFix14Small(24279 * t2 - 11469 * t0);
-    const int32_t d = t0 + roundFix14Small(-22640 * t2);
-    const int32_t t2b = t2 + roundFix14Small(19309 * d);
-    band0 = d + y;
-    band1 = t2b;
-    band2 = y + roundFix14Small(19637 * t2b) - (d + y);
-}
-
-inline __attribute__((always_inline)) void transform4Small(int32_t& band0, int32_t& band1, int32_t& band2) noexcept
-{
-    const int32_t y0 = band0, y1 = band1, y2 = band2;
-    const int32_t y = y2 + y0 - roundFix14Small(19637 * y1);
-    const int32_t t = y1 - roundFix14Small(19309 * (y0 - y));
-    const int32_t u = y0 - y - roundFix14Small(-22640 * t);
-    const int32_t yb = y - roundFix14Small(24279 * t - 11469 * u);
-    band0 = u + yb;
-    band1 = yb;
-    band2 = t + yb;
-}
 
 // Contiguous samples in runs of kRun: a run whose samples all lie within -kBound..kBound - 1
 // takes the narrow loop, any other the 64-bit one. Wavelet coefficients of 8- to 12-bit images
@@ -140,13 +132,13 @@ inline __attribute__((always_inline)) void transformContiguous(int32_t* b0, int3
 MG3_VECTOR_CLONES
 void transform4Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
 {
-    transformContiguous<transform4Body, transform4Small, kSmallBound>(b0, b1, b2, count);
+    transformContiguous<transform4Body, transform4In<int32_t>, kSmallBound>(b0, b1, b2, count);
 }
 
 MG3_VECTOR_CLONES
 void transform10Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
 {
-    transformContiguous<transform10Body, transform10Small, kSmallBound>(b0, b1, b2, count);
+    transformContiguous<transform10Body, transform10In<int32_t>, kSmallBound>(b0, b1, b2, count);
 }
 
 }  // namespace
