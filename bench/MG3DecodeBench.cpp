@@ -135,16 +135,13 @@ struct Region {
     uint32_t level, x, y, w, h; // in pixels of the image at the level
 };
 
+// One bare OpenJPEG decode of the region, in seconds, or -1 when it fails.
 double bareSeconds(const Region& r)
 {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!openjpeg_reference::decodeRegion(fixture().jp2, {r.x, r.y, r.w, r.h}, {r.level, {}}))
-            return -1;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!openjpeg_reference::decodeRegion(fixture().jp2, {r.x, r.y, r.w, r.h}, {r.level, {}}))
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void decodeMG3(benchmark::State& state, Region r)
@@ -153,7 +150,9 @@ void decodeMG3(benchmark::State& state, Region r)
         state.SkipWithError("opj_compress did not make the reference image");
         return;
     }
-    double best = 1e30, bestRead = 1e30;
+    // Each iteration decodes with both, one right after the other, and the best of each counts:
+    // on a shared machine the load changes over seconds, and alternating lets both meet it alike.
+    double best = 1e30, bestRead = 1e30, bare = 1e30;
     int64_t peak = 0;
     for (auto _ : state) {
         const int64_t before = g_live.load();
@@ -177,8 +176,13 @@ void decodeMG3(benchmark::State& state, Region r)
         // Peak heap of the open and decode (operator new only: the memory stream and the scene
         // buffer allocate with malloc).
         peak = std::max(peak, g_peak.load() - before);
+        const double b = bareSeconds(r);
+        if (b < 0) {
+            state.SkipWithError("OpenJPEG could not decode the reference image");
+            return;
+        }
+        bare = std::min(bare, b);
     }
-    const double bare = bareSeconds(r);
     const double mpix = double(r.w) * r.h / 1e6;
     state.counters["ms_per_MP"] = best * 1e3 / mpix;
     state.counters["peak_heap_MiB"] = double(peak) / (1 << 20);
@@ -264,9 +268,9 @@ void windowHeapOfLargeImage(benchmark::State& state)
 }
 
 BENCHMARK(windowHeapOfLargeImage)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(decodeMG3, whole_4096, Region{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(decodeMG3, window_1024, Region{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(decodeMG3, quarter_1024, Region{2, 0, 0, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(decodeMG3, whole_4096, Region{0, 0, 0, kSize, kSize})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(decodeMG3, window_1024, Region{0, 1536, 1536, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK_CAPTURE(decodeMG3, quarter_1024, Region{2, 0, 0, 1024, 1024})->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
 
