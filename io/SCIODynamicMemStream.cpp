@@ -1,5 +1,6 @@
 #include "io/SCIODynamicMemStream.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,8 +13,14 @@ constexpr uint64_t kMaxDataSize = 0x7FFFFFFFu;
 
 } // namespace
 
+// The count of the streams that hold one buffer.
+struct SCIODynamicMemStream::SharedBuffer {
+    std::atomic<uint32_t> holders;
+};
+
 SCIODynamicMemStream::SCIODynamicMemStream()
     : m_buffer(nullptr),
+      m_shared(nullptr),
       m_initialSize(0),
       m_capacity(0),
       m_dataSize(0),
@@ -31,12 +38,48 @@ SCIODynamicMemStream::~SCIODynamicMemStream() {
     releaseBuffer();
 }
 
+void SCIODynamicMemStream::releaseShared(SharedBuffer* shared, uint8_t* buffer) {
+    // The last holder frees the bytes and the count.
+    if (shared->holders.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    shared->~SharedBuffer();
+    m_free(shared);
+    m_free(buffer);
+}
+
 void SCIODynamicMemStream::releaseBuffer() {
-    if (m_buffer != nullptr)
+    if (m_shared != nullptr)
+        releaseShared(m_shared, m_buffer);
+    else if (m_buffer != nullptr)
         m_free(m_buffer);
+    m_shared = nullptr;
     m_buffer = nullptr;
     m_capacity = 0;
     m_dataSize = 0;
+}
+
+void SCIODynamicMemStream::dropLoneShare() {
+    if (m_shared == nullptr || m_shared->holders.load(std::memory_order_acquire) != 1)
+        return;
+    // The other holders are gone: the bytes are this stream's alone again.
+    m_shared->~SharedBuffer();
+    m_free(m_shared);
+    m_shared = nullptr;
+}
+
+bool SCIODynamicMemStream::ownBuffer() {
+    dropLoneShare();
+    if (m_shared == nullptr)
+        return true;
+    uint8_t* own = static_cast<uint8_t*>(m_allocate(m_capacity));
+    if (own == nullptr)
+        return false;
+    if (m_dataSize > 0)
+        std::memcpy(own, m_buffer, m_dataSize);
+    releaseShared(m_shared, m_buffer);
+    m_shared = nullptr;
+    m_buffer = own;
+    return true;
 }
 
 bool SCIODynamicMemStream::isEOF() const { return m_eof; }
@@ -152,7 +195,7 @@ uint32_t SCIODynamicMemStream::write(const uint8_t* buffer, uint32_t count) {
     m_eof = false;
     // 64-bit: a position near 2^32 plus count must not wrap to a small size.
     uint64_t need = uint64_t(m_position) + count;
-    if (!grow(need)) {
+    if (!ownBuffer() || !grow(need)) {
         m_lastError = SC_STATUS_STREAM_OUT_OF_MEMORY;
         return 0;
     }
@@ -199,13 +242,19 @@ SCIOStreamInf* SCIODynamicMemStream::duplicate() {
     copy->m_free = m_free;
     copy->m_reallocate = m_reallocate;
     if (m_capacity > 0) {
-        copy->m_buffer = static_cast<uint8_t*>(m_allocate(m_capacity));
-        if (copy->m_buffer == nullptr) {
-            delete copy;
-            return nullptr;
+        dropLoneShare();
+        if (m_shared == nullptr) {
+            void* block = m_allocate(sizeof(SharedBuffer));
+            if (block == nullptr) {
+                delete copy;
+                return nullptr;
+            }
+            m_shared = new (block) SharedBuffer{};
+            m_shared->holders.store(1, std::memory_order_relaxed);
         }
-        if (m_dataSize > 0)
-            std::memcpy(copy->m_buffer, m_buffer, m_dataSize);
+        m_shared->holders.fetch_add(1, std::memory_order_relaxed);
+        copy->m_buffer = m_buffer;
+        copy->m_shared = m_shared;
     }
     copy->m_capacity = m_capacity;
     copy->m_dataSize = m_dataSize;

@@ -37,7 +37,10 @@ public:
     // target position of 0xFFFFFFFF. Positions are computed in 32-bit arithmetic.
     [[nodiscard]] SCStatus seek(int64_t offset, SCIOSeekDir direction) override;
     int64_t tell() override;
-    // A closed copy holding the same data, hooks and growth factor; null on failure.
+    // A closed copy holding the same data, hooks and growth factor; null on failure. The copies
+    // share the bytes (a small shared block made through the allocate hook counts them) until one
+    // of them writes: that one first takes a private copy of the data, so no stream ever sees
+    // another's writes. Copies may be used and destroyed on different threads.
     SCIOStreamInf* duplicate() override;
     SCStatus getLastError() const override;
     // "sc_dynamicmemstream:"
@@ -59,10 +62,19 @@ public:
     uint32_t getCapacity() const { return m_capacity; }
 
 private:
+    struct SharedBuffer;
+
     [[nodiscard]] bool grow(uint64_t need);
+    // Makes the buffer this stream's alone before it is written: false when the private copy
+    // cannot be allocated.
+    [[nodiscard]] bool ownBuffer();
+    // Frees the shared count once no other stream holds the buffer.
+    void dropLoneShare();
+    void releaseShared(SharedBuffer* shared, uint8_t* buffer);
     void releaseBuffer();
 
     uint8_t* m_buffer;
+    SharedBuffer* m_shared; // null while no other stream shares m_buffer
     uint32_t m_initialSize;
     uint32_t m_capacity;
     uint32_t m_dataSize;

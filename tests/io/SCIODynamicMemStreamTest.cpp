@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -273,4 +274,58 @@ TEST(SCIODynamicMemStream, DuplicateIsAClosedCopyOfTheData) {
 
     g_logA.failFrom = g_logA.calls;
     EXPECT_EQ(s.duplicate(), nullptr) << "no buffer for the copy";
+}
+
+// Duplicates share the bytes until one of them writes: a write to any of them, in place or
+// growing, never shows in another, and every buffer goes back through the free hook once,
+// whichever stream goes last.
+TEST(SCIODynamicMemStream, DuplicatesShareTheBytesUntilOneWrites) {
+    for (int lastAlive = 0; lastAlive < 3; ++lastAlive) {
+        SCOPED_TRACE(lastAlive);
+        g_logA = HookLog();
+        std::vector<SCIODynamicMemStream*> streams(3, nullptr);
+        streams[0] = new SCIODynamicMemStream();
+        ASSERT_EQ(streams[0]->initialize(64, allocA, freeA, reallocA, 1.6f), 0u);
+        ASSERT_EQ(streams[0]->open(), 0u);
+        const std::vector<uint8_t> data = iota(40);
+        ASSERT_EQ(streams[0]->write(data.data(), 40), 40u);
+        const int beforeCopies = g_logA.allocations;
+        streams[1] = dynamic_cast<SCIODynamicMemStream*>(streams[0]->duplicate());
+        ASSERT_NE(streams[1], nullptr);
+        streams[2] = dynamic_cast<SCIODynamicMemStream*>(streams[1]->duplicate());
+        ASSERT_NE(streams[2], nullptr);
+        // The copies hold the data without copying it: one small count at the most.
+        EXPECT_LE(g_logA.allocations, beforeCopies + 1);
+        EXPECT_EQ(streams[2]->getData(), streams[0]->getData());
+
+        // The source overwrites in place; the second copy grows past its capacity.
+        ASSERT_EQ(streams[0]->seek(0, SCIOSeekDir::Begin), 0u);
+        const std::vector<uint8_t> other = iota(10, 200);
+        ASSERT_EQ(streams[0]->write(other.data(), 10), 10u);
+        ASSERT_EQ(streams[2]->open(), 0u);
+        ASSERT_EQ(streams[2]->seek(0, SCIOSeekDir::End), 0u);
+        const std::vector<uint8_t> more = iota(100, 50);
+        ASSERT_EQ(streams[2]->write(more.data(), 100), 100u);
+
+        std::vector<uint8_t> expected0 = data, expected2 = data;
+        std::copy(other.begin(), other.end(), expected0.begin());
+        expected2.insert(expected2.end(), more.begin(), more.end());
+        const std::vector<uint8_t>* expected[3] = {&expected0, &data, &expected2};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(streams[i]->getDataSize(), expected[i]->size());
+            EXPECT_EQ(0, std::memcmp(streams[i]->getData(), expected[i]->data(), expected[i]->size()));
+        }
+        for (int i = 0; i < 3; ++i)
+            if (i != lastAlive)
+                delete streams[i];
+        // The one left still reads its own bytes, then frees what is left.
+        ASSERT_EQ(streams[lastAlive]->close(), 0u);
+        ASSERT_EQ(streams[lastAlive]->open(), 0u);
+        std::vector<uint8_t> out(expected[lastAlive]->size());
+        EXPECT_EQ(streams[lastAlive]->read(out.data(), uint32_t(out.size())), out.size());
+        EXPECT_EQ(out, *expected[lastAlive]);
+        delete streams[lastAlive];
+        EXPECT_EQ(g_logA.frees, g_logA.allocations);
+    }
 }
