@@ -201,9 +201,9 @@ SCStatus PipelinedWaveletDecoder::getRowsPlanar(const SCIRect& rows, void* const
         st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
         if (st != SC_STATUS_SUCCESS)
             return st;
-        const size_t rowBytes = size_t(y - rows.y0) * rowStride * size_t(bytesPerSample(m_dataType));
+        const size_t rowOffset = size_t(y - rows.y0) * rowStride * size_t(bytesPerSample(m_dataType));
         for (uint16_t b = 0; b < m_bands; ++b)
-            writePlaneRowOfType(m_dataType, static_cast<uint8_t*>(planes[b]) + rowBytes, m_rowBuffers[b], width, lo,
+            writePlaneRowOfType(m_dataType, static_cast<uint8_t*>(planes[b]) + rowOffset, m_rowBuffers[b], width, lo,
                                 hi);
     }
     m_nextRow = rows.y1 + 1;

@@ -1,8 +1,9 @@
 #pragma once
 // The front of the MG3 wavelet decoder: it asks the pipe for the rows of an output rectangle at
 // a decode level, clamps every sample to the image's sample range (within the output type's own
-// range) and writes the rows band-interleaved as 8- or 16-bit samples. Rows are handed out in
-// order, one strip after the other, from one reused buffer.
+// range) and writes the rows as 8- or 16-bit samples, band-interleaved into one reused buffer or
+// straight into the caller's band planes. Rows are handed out in order, one strip after the
+// other.
 
 #include <cstddef>
 #include <cstdint>
