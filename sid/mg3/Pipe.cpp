@@ -189,12 +189,15 @@ Pipe::Pipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t levels, uint3
         m_base = 0;
         if (numLevels >= 1)
             m_residual = 1;
-        return;
-    }
-    // The finest synthesised level is image level numLevels - decodeLevel; at a reduced
-    // resolution its output is the low-pass band of the level above, whose residual is added.
-    if (decodeLevel > 0)
+    } else if (decodeLevel > 0) {
+        // The finest synthesised level is image level numLevels - decodeLevel; at a reduced
+        // resolution its output is the low-pass band of the level above, whose residual is added.
         m_residual = 4 * (numLevels - decodeLevel) + 1;
+    }
+    if (m_residual >= 0)
+        m_sum.assign(size_t(bands) * size_t(x1 - x0 + 1), 0);
+    if (levels == 0)
+        return;
     std::vector<uint32_t> widths(levels), heights(levels);
     uint32_t w = outWidth, h = outHeight;
     for (int s = 0; s < levels; ++s) {
@@ -225,7 +228,7 @@ Pipe::Pipe(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t levels, uint3
     }
 }
 
-SCStatus Pipe::getRow(int32_t y, DecodeBase& base, int32_t* const* out)
+SCStatus Pipe::getRow(int32_t y, DecodeBase& base, const int32_t** rows)
 {
     if (y < m_y0 || y > m_y1 || y < m_lastRow)
         return MG3_STATUS_BAD_ARGUMENT;
@@ -236,8 +239,9 @@ SCStatus Pipe::getRow(int32_t y, DecodeBase& base, int32_t* const* out)
     if (st != SC_STATUS_SUCCESS)
         return st;
     if (m_residual < 0) {
+        // The finest segment's own row, or subband 0's cached one: valid until the next call.
         for (uint16_t b = 0; b < m_bands; ++b)
-            std::memcpy(out[b], m_ptrs[b], sizeof(int32_t) * size_t(n));
+            rows[b] = m_ptrs[b];
         return SC_STATUS_SUCCESS;
     }
     // The residual is another subband than subband 0, and the segment's row is its own: both
@@ -245,7 +249,10 @@ SCStatus Pipe::getRow(int32_t y, DecodeBase& base, int32_t* const* out)
     st = base.getSubbandRows(m_residualPtrs.data(), 1, uint8_t(m_residual), uint32_t(y), m_x0, m_x1);
     if (st != SC_STATUS_SUCCESS)
         return st;
-    for (uint16_t b = 0; b < m_bands; ++b)
-        addRows(out[b], m_ptrs[b], m_residualPtrs[b], n);
+    for (uint16_t b = 0; b < m_bands; ++b) {
+        int32_t* sum = m_sum.data() + size_t(b) * size_t(n);
+        addRows(sum, m_ptrs[b], m_residualPtrs[b], n);
+        rows[b] = sum;
+    }
     return SC_STATUS_SUCCESS;
 }

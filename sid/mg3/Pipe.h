@@ -82,9 +82,10 @@ public:
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
 
-    // Output row y (non-decreasing from call to call) into out[band][0 .. x1 - x0]. 2009 for a
-    // row outside the output rectangle or before the last one produced.
-    [[nodiscard]] SCStatus getRow(int32_t y, DecodeBase& base, int32_t* const* out);
+    // Output row y (non-decreasing from call to call): rows[band] receives the pointer to its
+    // columns x0..x1, valid until the next call. 2009 for a row outside the output rectangle or
+    // before the last one produced.
+    [[nodiscard]] SCStatus getRow(int32_t y, DecodeBase& base, const int32_t** rows);
 
 private:
     int32_t m_x0, m_y0, m_x1, m_y1;
@@ -97,4 +98,5 @@ private:
     std::vector<std::unique_ptr<PipeSeg>> m_segs; // index 0 the finest
     std::vector<int32_t*> m_ptrs;
     std::vector<int32_t*> m_residualPtrs;
+    std::vector<int32_t> m_sum; // with a residual: bands x (x1 - x0 + 1), the rows handed out
 };

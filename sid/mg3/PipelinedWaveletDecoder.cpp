@@ -100,15 +100,11 @@ void PipelinedWaveletDecoder::setSampleRange(int32_t minimum, int32_t maximum, i
 
 SCStatus PipelinedWaveletDecoder::allocateRowBuffers()
 {
-    const size_t cols = size_t(m_rect.getNumCols());
     try {
-        m_rowData.assign(size_t(m_bands) * cols, 0);
-        m_rowBuffers.resize(m_bands);
+        m_rows.assign(m_bands, nullptr);
     } catch (const std::bad_alloc&) {
         return MG3_STATUS_OUT_OF_MEMORY;
     }
-    for (uint16_t b = 0; b < m_bands; ++b)
-        m_rowBuffers[b] = m_rowData.data() + b * cols;
     return SC_STATUS_SUCCESS;
 }
 
@@ -117,7 +113,7 @@ SCStatus PipelinedWaveletDecoder::begin()
     const int32_t bps = bytesPerSample(m_dataType);
     if (bps == 0)
         return MG3_STATUS_NOTREACHED;
-    if (m_rowBuffers.empty()) {
+    if (m_rows.empty()) {
         const SCStatus st = allocateRowBuffers();
         if (st != SC_STATUS_SUCCESS)
             return st;
@@ -128,12 +124,12 @@ SCStatus PipelinedWaveletDecoder::begin()
     // The first row is decoded here, so that a file whose first subblocks cannot be read fails
     // the decode's beginning rather than its first strip. The coefficient strips it fills stay
     // cached for the first request, which synthesises the row again at no further decoding.
-    return m_pipe->getRow(m_rect.y0, *m_base, m_rowBuffers.data());
+    return m_pipe->getRow(m_rect.y0, *m_base, m_rows.data());
 }
 
 SCStatus PipelinedWaveletDecoder::checkRows(const SCIRect& rows, int32_t& lo, int32_t& hi) const
 {
-    if (!m_pipe || m_rowBuffers.empty())
+    if (!m_pipe || m_rows.empty())
         return MG3_STATUS_BAD_CONTEXT;
     if (rows.y0 != m_nextRow || rows.y1 < rows.y0 || rows.y1 > m_rect.y1)
         return MG3_STATUS_BAD_ARGUMENT;
@@ -174,15 +170,15 @@ SCStatus PipelinedWaveletDecoder::getRows(const SCIRect& rows, uint8_t** out)
         return MG3_STATUS_OUT_OF_MEMORY;
     }
     for (int32_t y = rows.y0; y <= rows.y1; ++y) {
-        st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
+        st = m_pipe->getRow(y, *m_base, m_rows.data());
         if (st != SC_STATUS_SUCCESS)
             return st;
         uint8_t* dst = m_output.data() + size_t(y - rows.y0) * rowBytes;
         switch (m_dataType) {
-        case 5: writeRow<uint8_t>(dst, m_rowBuffers.data(), m_bands, width, lo, hi); break;
-        case 6: writeRow<int8_t>(dst, m_rowBuffers.data(), m_bands, width, lo, hi); break;
-        case 7: writeRow<uint16_t>(dst, m_rowBuffers.data(), m_bands, width, lo, hi); break;
-        default: writeRow<int16_t>(dst, m_rowBuffers.data(), m_bands, width, lo, hi); break;
+        case 5: writeRow<uint8_t>(dst, m_rows.data(), m_bands, width, lo, hi); break;
+        case 6: writeRow<int8_t>(dst, m_rows.data(), m_bands, width, lo, hi); break;
+        case 7: writeRow<uint16_t>(dst, m_rows.data(), m_bands, width, lo, hi); break;
+        default: writeRow<int16_t>(dst, m_rows.data(), m_bands, width, lo, hi); break;
         }
     }
     m_nextRow = rows.y1 + 1;
@@ -198,12 +194,12 @@ SCStatus PipelinedWaveletDecoder::getRowsPlanar(const SCIRect& rows, void* const
         return st;
     const int32_t width = int32_t(m_rect.getNumCols());
     for (int32_t y = rows.y0; y <= rows.y1; ++y) {
-        st = m_pipe->getRow(y, *m_base, m_rowBuffers.data());
+        st = m_pipe->getRow(y, *m_base, m_rows.data());
         if (st != SC_STATUS_SUCCESS)
             return st;
         const size_t rowOffset = size_t(y - rows.y0) * rowStride * size_t(bytesPerSample(m_dataType));
         for (uint16_t b = 0; b < m_bands; ++b)
-            writePlaneRowOfType(m_dataType, static_cast<uint8_t*>(planes[b]) + rowOffset, m_rowBuffers[b], width, lo,
+            writePlaneRowOfType(m_dataType, static_cast<uint8_t*>(planes[b]) + rowOffset, m_rows[b], width, lo,
                                 hi);
     }
     m_nextRow = rows.y1 + 1;
@@ -213,8 +209,7 @@ SCStatus PipelinedWaveletDecoder::getRowsPlanar(const SCIRect& rows, void* const
 SCStatus PipelinedWaveletDecoder::release()
 {
     m_pipe.reset();
-    std::vector<int32_t>().swap(m_rowData);
-    m_rowBuffers.clear();
+    std::vector<const int32_t*>().swap(m_rows);
     std::vector<uint8_t>().swap(m_output);
     return SC_STATUS_SUCCESS;
 }

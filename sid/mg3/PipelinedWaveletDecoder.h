@@ -66,8 +66,7 @@ private:
     int32_t m_numLevels = 0;
     uint16_t m_bands = 0;
     std::unique_ptr<Pipe> m_pipe;
-    std::vector<int32_t> m_rowData;
-    std::vector<int32_t*> m_rowBuffers;
+    std::vector<const int32_t*> m_rows; // the pipe's rows of the last output row, one per band
     std::vector<uint8_t> m_output;
     int32_t m_nextRow = 0;
 };
