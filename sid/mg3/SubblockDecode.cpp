@@ -62,63 +62,135 @@ inline uint32_t decisionContextIndex(uint32_t word) noexcept
     return word & kContextIndexMask;
 }
 
-// The window of one arithmetic-coded plane, rows y0..y1 of words x0..x1 (words rows ws apart,
-// coefficients rows stride apart). The orientation is a template argument and the contexts are the
-// caller's local copy, so that their tables are addressed as constants and the loop's machine
-// registers are left to the coder's interval and the row pointers (the byte pointers stay in
-// regs, in memory).
+// One band's arithmetic-coded plane over the coded window: its coder registers, its contexts
+// (the caller's local copy, so that they are addressed on the stack), the word and coefficient of
+// the window's first coefficient, and the plane's magnitude bit.
+struct PlaneLane {
+    SCMQDecoder::Registers* regs;
+    SCMQDecoder::State* st;
+    uint32_t* words;
+    uint32_t* coefficients;
+    uint32_t mask;
+};
+
+// The decoding position of one lane within a row, with the coder's interval held in locals (the
+// byte pointers stay in regs, in memory). The orientation is a template argument, so that its
+// context table is addressed as a constant.
 template <int kOrientation>
-void decodePlaneWindow(SCMQDecoder::Registers& regs, SCMQDecoder::State* st, uint32_t* words, int32_t ws,
-                       uint32_t* coefficients, int32_t stride, int32_t rowWords, int32_t rows, uint32_t mask) noexcept
+class PlaneCursor {
+public:
+    explicit PlaneCursor(const PlaneLane& lane) noexcept
+        : m_r{lane.regs->c, lane.regs->a, lane.regs->ct}, m_regs(*lane.regs), m_st(lane.st),
+          m_zero(lane.st[decisionContextTables().table[kOrientation][0]]), m_mask(lane.mask)
+    {
+    }
+
+    void startRow(uint32_t* w, uint32_t* c, int32_t rowWords) noexcept
+    {
+        m_w = w;
+        m_end = w + rowWords;
+        m_c = c;
+    }
+    bool inRow() const noexcept { return m_w < m_end; }
+
+    // One coefficient, or a stretch of zero words taken at once.
+    __attribute__((always_inline)) void step(const uint8_t* contextOf, int32_t ws) noexcept
+    {
+        const uint32_t word = *m_w;
+        // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
+        // significance in context 0 under every table. While that context's MPS is 0, a stretch
+        // of such coefficients whose decisions are all MPS without renormalisation changes
+        // nothing but the registers, so the stretch is taken at once (the sparse top planes are
+        // mostly that). When fewer than two such decisions fit, this word's decision is decoded
+        // one by one; else the stretch is taken as far as it fits, and the word reached is read
+        // at the next step.
+        if (word == 0 && m_zero.mps == 0) {
+            const uint32_t room = SCMQDecoder::mpsRunRoom(m_r, m_zero);
+            if (room != 0) {
+                const uint32_t remaining = uint32_t(m_end - m_w);
+                uint32_t n = 1;
+                while (n < remaining && m_w[n] == 0)
+                    ++n;
+                n = SCMQDecoder::mpsRunTake(room, m_zero, n);
+                SCMQDecoder::skipMPSRun(m_r, m_zero, n);
+                m_w += n;
+                m_c += n;
+                return;
+            }
+        }
+        const uint32_t significant = word & kMG3WordSignificant;
+        const uint32_t bit = uint32_t(SCMQDecoder::decode(m_r, m_regs, m_st[contextOf[decisionContextIndex(word)]]));
+        *m_c |= m_mask & (0u - bit);
+        // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
+        *m_w = word | (significant >> 1);
+        if (bit && !significant) {
+            const uint32_t s = (word >> 4) & 0xFF;
+            const uint32_t negative =
+                uint32_t(SCMQDecoder::decode(m_r, m_regs, m_st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
+            *m_c |= kSignBit & (0u - negative);
+            markSignificant<true>(m_w, ws, negative ^ 1u);
+        }
+        ++m_w;
+        ++m_c;
+    }
+
+    void finish() noexcept
+    {
+        m_regs.c = m_r.c;
+        m_regs.a = m_r.a;
+        m_regs.ct = m_r.ct;
+    }
+
+private:
+    SCMQDecoder::Interval m_r;
+    SCMQDecoder::Registers& m_regs;
+    SCMQDecoder::State* m_st;
+    SCMQDecoder::State& m_zero;
+    uint32_t m_mask;
+    uint32_t* m_w = nullptr;
+    uint32_t* m_end = nullptr;
+    uint32_t* m_c = nullptr;
+};
+
+// The window of one arithmetic-coded plane: rowWords words in each of `rows` rows (words rows ws
+// apart, coefficients rows stride apart).
+template <int kOrientation>
+void decodePlaneWindow(const PlaneLane& lane, int32_t ws, int32_t stride, int32_t rowWords, int32_t rows) noexcept
 {
     const uint8_t* contextOf = decisionContextTables().table[kOrientation];
-    SCMQDecoder::Interval r{regs.c, regs.a, regs.ct};
-    // A coefficient whose word is 0 (not significant, no significant neighbour) codes its
-    // significance in context 0 under every table. While that context's MPS is 0, a stretch of
-    // such coefficients whose decisions are all MPS without renormalisation changes nothing but
-    // the registers, so the stretch is taken at once (the sparse top planes are mostly that).
-    SCMQDecoder::State& zero = st[contextOf[0]];
+    PlaneCursor<kOrientation> a(lane);
     for (int32_t row = 0; row < rows; ++row) {
-        uint32_t* w = words + ptrdiff_t(row) * ws;
-        uint32_t* const wEnd = w + rowWords;
-        uint32_t* c = coefficients + ptrdiff_t(row) * stride;
-        while (w < wEnd) {
-            const uint32_t word = *w;
-            if (word == 0 && zero.mps == 0) {
-                // When fewer than two such decisions fit, this word's decision is decoded one by
-                // one; else the stretch of zero words is taken as far as it fits, and the word
-                // reached is read afresh.
-                const uint32_t room = SCMQDecoder::mpsRunRoom(r, zero);
-                if (room != 0) {
-                    const uint32_t remaining = uint32_t(wEnd - w);
-                    uint32_t n = 1;
-                    while (n < remaining && w[n] == 0)
-                        ++n;
-                    n = SCMQDecoder::mpsRunTake(room, zero, n);
-                    SCMQDecoder::skipMPSRun(r, zero, n);
-                    w += n;
-                    c += n;
-                    continue;
-                }
-            }
-            const uint32_t significant = word & kMG3WordSignificant;
-            const uint32_t bit = uint32_t(SCMQDecoder::decode(r, regs, st[contextOf[decisionContextIndex(word)]]));
-            *c |= mask & (0u - bit);
-            // A significant coefficient has now had its first refinement (0x2000 >> 1 = 0x1000).
-            *w = word | (significant >> 1);
-            if (bit && !significant) {
-                const uint32_t s = (word >> 4) & 0xFF;
-                const uint32_t negative = uint32_t(SCMQDecoder::decode(r, regs, st[kMG3SignContext[s]])) ^ kMG3SignXor[s];
-                *c |= kSignBit & (0u - negative);
-                markSignificant<true>(w, ws, negative ^ 1u);
-            }
-            ++w;
-            ++c;
-        }
+        a.startRow(lane.words + ptrdiff_t(row) * ws, lane.coefficients + ptrdiff_t(row) * stride, rowWords);
+        while (a.inRow())
+            a.step(contextOf, ws);
     }
-    regs.c = r.c;
-    regs.a = r.a;
-    regs.ct = r.ct;
+    a.finish();
+}
+
+// Two planes of different bands over the same window at once, a step of one and then of the
+// other: each decision waits on the one before it in its own band, and interleaving two
+// independent chains of decisions keeps the processor busy while either waits.
+template <int kOrientation>
+void decodePlaneWindowPair(const PlaneLane& first, const PlaneLane& second, int32_t ws, int32_t stride,
+                           int32_t rowWords, int32_t rows) noexcept
+{
+    const uint8_t* contextOf = decisionContextTables().table[kOrientation];
+    PlaneCursor<kOrientation> a(first);
+    PlaneCursor<kOrientation> b(second);
+    for (int32_t row = 0; row < rows; ++row) {
+        a.startRow(first.words + ptrdiff_t(row) * ws, first.coefficients + ptrdiff_t(row) * stride, rowWords);
+        b.startRow(second.words + ptrdiff_t(row) * ws, second.coefficients + ptrdiff_t(row) * stride, rowWords);
+        while (a.inRow() && b.inRow()) {
+            a.step(contextOf, ws);
+            b.step(contextOf, ws);
+        }
+        while (a.inRow())
+            a.step(contextOf, ws);
+        while (b.inRow())
+            b.step(contextOf, ws);
+    }
+    a.finish();
+    b.finish();
 }
 
 }  // namespace
@@ -130,8 +202,9 @@ void Subblock::reset(const SubblockGeometry& geometry)
     m_zeroCoding = zeroCodingTableForSubband(geometry.subband);
     try {
         const size_t words = size_t(m_wordStride) * (size_t(geometry.height) + 4);
-        if (m_words.size() < words)
-            m_words.resize(words);
+        for (auto& block : m_words)
+            if (block.size() < words)
+                block.resize(words);
         m_first.assign(geometry.numBands, uint8_t(kPlanesPerBand));
         m_last.assign(geometry.numBands, uint8_t(kPlanesPerBand - 1));
     } catch (const std::bad_alloc&) {
@@ -139,14 +212,17 @@ void Subblock::reset(const SubblockGeometry& geometry)
     }
 }
 
-void Subblock::clearWords() noexcept
+void Subblock::clearWords(int block) noexcept
 {
-    std::memset(m_words.data(), 0, sizeof(uint32_t) * size_t(m_wordStride) * (size_t(m_geometry.height) + 4));
+    std::memset(m_words[block].data(), 0, sizeof(uint32_t) * size_t(m_wordStride) * (size_t(m_geometry.height) + 4));
 }
 
 void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride) noexcept
 {
     const SubblockGeometry& g = m_geometry;
+    // Bands with planes are decoded two at a time; `waiting` holds the first of a pair.
+    constexpr uint32_t kNone = 0xFFFFFFFFu;
+    uint32_t waiting = kNone;
     for (uint16_t b = 0; b < g.numBands; ++b) {
         int32_t* coef = bandBuffers[b];
         for (int32_t y = 0; y < g.height; ++y)
@@ -170,46 +246,120 @@ void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandB
         m_last[b] = uint8_t(last);
         if (g.isWindowEmpty())
             continue;
-
-        clearWords();
-        SCMQDecoder mq;
-        uint32_t* ucoef = reinterpret_cast<uint32_t*>(coef);
-        for (int p = first; p <= last; ++p) {
-            const uint32_t mask = 1u << (31 - p);
-            if (rec[p].isRaw())
-                decodeRawPlane(rec[p], mask, ucoef, stride);
-            else
-                decodeArithmeticPlane(mq, rec[p], mask, ucoef, stride);
+        if (waiting == kNone) {
+            waiting = b;
+        } else {
+            decodeBandPair(records, bandBuffers, stride, uint16_t(waiting), b);
+            waiting = kNone;
         }
-        reconstruct(b, coef, stride);
     }
+    if (waiting != kNone)
+        decodeBand(records, bandBuffers, stride, uint16_t(waiting), 0);
+}
+
+void SubblockDecode::decodeBand(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
+                                uint16_t b, int block) noexcept
+{
+    clearWords(block);
+    SCMQDecoder mq;
+    const MG3PlaneRecord* rec = records + size_t(b) * kPlanesPerBand;
+    uint32_t* coef = reinterpret_cast<uint32_t*>(bandBuffers[b]);
+    for (int p = m_first[b]; p <= m_last[b]; ++p)
+        decodePlane(mq, rec[p], p, coef, stride, block);
+    reconstruct(b, bandBuffers[b], stride);
+}
+
+void SubblockDecode::decodeBandPair(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
+                                    uint16_t b0, uint16_t b1) noexcept
+{
+    clearWords(0);
+    clearWords(1);
+    SCMQDecoder mq[2];
+    const MG3PlaneRecord* rec[2] = {records + size_t(b0) * kPlanesPerBand, records + size_t(b1) * kPlanesPerBand};
+    uint32_t* coef[2] = {reinterpret_cast<uint32_t*>(bandBuffers[b0]), reinterpret_cast<uint32_t*>(bandBuffers[b1])};
+    int p0 = m_first[b0], p1 = m_first[b1];
+    const int last0 = m_last[b0], last1 = m_last[b1];
+    for (; p0 <= last0 && p1 <= last1; ++p0, ++p1) {
+        if (!rec[0][p0].isRaw() && !rec[1][p1].isRaw()) {
+            const MG3PlaneRecord* planes[2] = {&rec[0][p0], &rec[1][p1]};
+            const uint32_t masks[2] = {1u << (31 - p0), 1u << (31 - p1)};
+            decodeArithmeticPlanePair(mq, planes, masks, coef, stride);
+        } else {
+            decodePlane(mq[0], rec[0][p0], p0, coef[0], stride, 0);
+            decodePlane(mq[1], rec[1][p1], p1, coef[1], stride, 1);
+        }
+    }
+    for (; p0 <= last0; ++p0)
+        decodePlane(mq[0], rec[0][p0], p0, coef[0], stride, 0);
+    for (; p1 <= last1; ++p1)
+        decodePlane(mq[1], rec[1][p1], p1, coef[1], stride, 1);
+    reconstruct(b0, bandBuffers[b0], stride);
+    reconstruct(b1, bandBuffers[b1], stride);
+}
+
+void SubblockDecode::decodePlane(SCMQDecoder& mq, const MG3PlaneRecord& record, int plane, uint32_t* coefficients,
+                                 int32_t stride, int block) noexcept
+{
+    const uint32_t mask = 1u << (31 - plane);
+    if (record.isRaw())
+        decodeRawPlane(record, mask, coefficients, stride, block);
+    else
+        decodeArithmeticPlane(mq, record, mask, coefficients, stride, block);
 }
 
 void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
-                                           uint32_t* coefficients, int32_t stride) noexcept
+                                           uint32_t* coefficients, int32_t stride, int block) noexcept
 {
     const SubblockGeometry& g = m_geometry;
     mq.start(record.data, record.data ? record.length : 0);
     // The contexts carry over to the band's next plane: they are copied out for the plane and back.
     SCMQDecoder::State st[SCMQDecoder::kNumContexts];
     std::memcpy(st, mq.states(), sizeof st);
-    uint32_t* words = wordAt(g.x0, g.y0);
-    uint32_t* c = coefficients + ptrdiff_t(g.y0) * stride + g.x0;
+    const PlaneLane lane{&mq.registers(), st, wordAt(block, g.x0, g.y0),
+                         coefficients + ptrdiff_t(g.y0) * stride + g.x0, mask};
     const int32_t rowWords = g.x1 - g.x0 + 1;
     const int32_t rows = g.y1 - g.y0 + 1;
     const uint8_t* zc = m_zeroCoding;
     if (zc == kMG3ZeroCodingLL)
-        decodePlaneWindow<0>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+        decodePlaneWindow<0>(lane, m_wordStride, stride, rowWords, rows);
     else if (zc == kMG3ZeroCodingHL)
-        decodePlaneWindow<1>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+        decodePlaneWindow<1>(lane, m_wordStride, stride, rowWords, rows);
     else
-        decodePlaneWindow<2>(mq.registers(), st, words, m_wordStride, c, stride, rowWords, rows, mask);
+        decodePlaneWindow<2>(lane, m_wordStride, stride, rowWords, rows);
     std::memcpy(mq.states(), st, sizeof st);
     mq.clearData();
 }
 
+void SubblockDecode::decodeArithmeticPlanePair(SCMQDecoder* mq, const MG3PlaneRecord* const* record,
+                                               const uint32_t* mask, uint32_t* const* coefficients,
+                                               int32_t stride) noexcept
+{
+    const SubblockGeometry& g = m_geometry;
+    SCMQDecoder::State st[2][SCMQDecoder::kNumContexts];
+    PlaneLane lane[2];
+    for (int k = 0; k < 2; ++k) {
+        mq[k].start(record[k]->data, record[k]->data ? record[k]->length : 0);
+        std::memcpy(st[k], mq[k].states(), sizeof st[k]);
+        lane[k] = {&mq[k].registers(), st[k], wordAt(k, g.x0, g.y0),
+                   coefficients[k] + ptrdiff_t(g.y0) * stride + g.x0, mask[k]};
+    }
+    const int32_t rowWords = g.x1 - g.x0 + 1;
+    const int32_t rows = g.y1 - g.y0 + 1;
+    const uint8_t* zc = m_zeroCoding;
+    if (zc == kMG3ZeroCodingLL)
+        decodePlaneWindowPair<0>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
+    else if (zc == kMG3ZeroCodingHL)
+        decodePlaneWindowPair<1>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
+    else
+        decodePlaneWindowPair<2>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
+    for (int k = 0; k < 2; ++k) {
+        std::memcpy(mq[k].states(), st[k], sizeof st[k]);
+        mq[k].clearData();
+    }
+}
+
 void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients,
-                                    int32_t stride) noexcept
+                                    int32_t stride, int block) noexcept
 {
     const SubblockGeometry& g = m_geometry;
     const int32_t ws = m_wordStride;
@@ -225,7 +375,7 @@ void SubblockDecode::decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask,
         return bit;
     };
     for (int32_t y = g.y0; y <= g.y1; ++y) {
-        uint32_t* w = wordAt(g.x0, y);
+        uint32_t* w = wordAt(block, g.x0, y);
         uint32_t* c = coefficients + ptrdiff_t(y) * stride + g.x0;
         for (int32_t x = g.x0; x <= g.x1; ++x, ++w, ++c) {
             const uint32_t word = *w;

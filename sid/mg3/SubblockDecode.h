@@ -20,7 +20,8 @@ class SCMQDecoder;
 
 // The state a subblock's decoding works over: the geometry, the per-band plane range, and one
 // block of neighbourhood words (a border of two words on every side, so that marking and context
-// formation need no bounds tests), reused band after band and subblock after subblock.
+// formation need no bounds tests) for each of two bands decoded side by side, reused band after
+// band and subblock after subblock.
 class Subblock {
 public:
     static constexpr int kPlanesPerBand = 32;
@@ -42,13 +43,19 @@ public:
     uint8_t getLastPlane(uint16_t band) const noexcept { return m_last[band]; }
 
 protected:
-    void clearWords() noexcept;
-    uint32_t* wordAt(int32_t x, int32_t y) noexcept { return m_words.data() + size_t(y + 2) * m_wordStride + size_t(x + 2); }
+    // Two word blocks, so that two bands can be decoded side by side.
+    static constexpr int kWordBlocks = 2;
+
+    void clearWords(int block) noexcept;
+    uint32_t* wordAt(int block, int32_t x, int32_t y) noexcept
+    {
+        return m_words[block].data() + size_t(y + 2) * m_wordStride + size_t(x + 2);
+    }
 
     SubblockGeometry m_geometry;
     int32_t m_wordStride = 0;
     const uint8_t* m_zeroCoding = nullptr;
-    std::vector<uint32_t> m_words;
+    std::vector<uint32_t> m_words[kWordBlocks];
     std::vector<uint8_t> m_first;
     std::vector<uint8_t> m_last;
 };
@@ -65,9 +72,20 @@ public:
     void decode(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride) noexcept;
 
 private:
+    // The planes of band b in word block `block`, then its reconstruction.
+    void decodeBand(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride, uint16_t b,
+                    int block) noexcept;
+    // Bands b0 and b1 side by side (word blocks 0 and 1): their k-th planes are decoded together
+    // while both are arithmetic-coded.
+    void decodeBandPair(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride, uint16_t b0,
+                        uint16_t b1) noexcept;
+    void decodePlane(SCMQDecoder& mq, const MG3PlaneRecord& record, int plane, uint32_t* coefficients,
+                     int32_t stride, int block) noexcept;
     void decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
-                               uint32_t* coefficients, int32_t stride) noexcept;
-    void decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients,
-                        int32_t stride) noexcept;
+                               uint32_t* coefficients, int32_t stride, int block) noexcept;
+    void decodeArithmeticPlanePair(SCMQDecoder* mq, const MG3PlaneRecord* const* record, const uint32_t* mask,
+                                   uint32_t* const* coefficients, int32_t stride) noexcept;
+    void decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients, int32_t stride,
+                        int block) noexcept;
     void reconstruct(uint16_t band, int32_t* coefficients, int32_t stride) noexcept;
 };
