@@ -193,6 +193,49 @@ void decodePlaneWindowPair(const PlaneLane& first, const PlaneLane& second, int3
     b.finish();
 }
 
+// Three planes of different bands over the same window at once.
+template <int kOrientation>
+void decodePlaneWindowTriple(const PlaneLane* lanes, int32_t ws, int32_t stride, int32_t rowWords,
+                             int32_t rows) noexcept
+{
+    const uint8_t* contextOf = decisionContextTables().table[kOrientation];
+    PlaneCursor<kOrientation> a(lanes[0]);
+    PlaneCursor<kOrientation> b(lanes[1]);
+    PlaneCursor<kOrientation> c(lanes[2]);
+    for (int32_t row = 0; row < rows; ++row) {
+        a.startRow(lanes[0].words + ptrdiff_t(row) * ws, lanes[0].coefficients + ptrdiff_t(row) * stride, rowWords);
+        b.startRow(lanes[1].words + ptrdiff_t(row) * ws, lanes[1].coefficients + ptrdiff_t(row) * stride, rowWords);
+        c.startRow(lanes[2].words + ptrdiff_t(row) * ws, lanes[2].coefficients + ptrdiff_t(row) * stride, rowWords);
+        while (a.inRow() && b.inRow() && c.inRow()) {
+            a.step(contextOf, ws);
+            b.step(contextOf, ws);
+            c.step(contextOf, ws);
+        }
+        while (a.inRow())
+            a.step(contextOf, ws);
+        while (b.inRow())
+            b.step(contextOf, ws);
+        while (c.inRow())
+            c.step(contextOf, ws);
+    }
+    a.finish();
+    b.finish();
+    c.finish();
+}
+
+// One to three lanes' planes over the window.
+template <int kOrientation>
+void decodePlaneWindows(const PlaneLane* lanes, int count, int32_t ws, int32_t stride, int32_t rowWords,
+                        int32_t rows) noexcept
+{
+    if (count == 3)
+        decodePlaneWindowTriple<kOrientation>(lanes, ws, stride, rowWords, rows);
+    else if (count == 2)
+        decodePlaneWindowPair<kOrientation>(lanes[0], lanes[1], ws, stride, rowWords, rows);
+    else
+        decodePlaneWindow<kOrientation>(lanes[0], ws, stride, rowWords, rows);
+}
+
 }  // namespace
 
 void Subblock::reset(const SubblockGeometry& geometry)
@@ -220,9 +263,9 @@ void Subblock::clearWords(int block) noexcept
 void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride) noexcept
 {
     const SubblockGeometry& g = m_geometry;
-    // Bands with planes are decoded two at a time; `waiting` holds the first of a pair.
-    constexpr uint32_t kNone = 0xFFFFFFFFu;
-    uint32_t waiting = kNone;
+    // Bands with planes are decoded up to three at a time, side by side.
+    uint16_t group[kWordBlocks];
+    int grouped = 0;
     for (uint16_t b = 0; b < g.numBands; ++b) {
         int32_t* coef = bandBuffers[b];
         for (int32_t y = 0; y < g.height; ++y)
@@ -246,114 +289,83 @@ void SubblockDecode::decode(const MG3PlaneRecord* records, int32_t* const* bandB
         m_last[b] = uint8_t(last);
         if (g.isWindowEmpty())
             continue;
-        if (waiting == kNone) {
-            waiting = b;
-        } else {
-            decodeBandPair(records, bandBuffers, stride, uint16_t(waiting), b);
-            waiting = kNone;
+        group[grouped++] = b;
+        if (grouped == kWordBlocks) {
+            decodeBands(records, bandBuffers, stride, group, grouped);
+            grouped = 0;
         }
     }
-    if (waiting != kNone)
-        decodeBand(records, bandBuffers, stride, uint16_t(waiting), 0);
+    if (grouped != 0)
+        decodeBands(records, bandBuffers, stride, group, grouped);
 }
 
-void SubblockDecode::decodeBand(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
-                                uint16_t b, int block) noexcept
+void SubblockDecode::decodeBands(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
+                                 const uint16_t* bands, int count) noexcept
 {
-    clearWords(block);
-    SCMQDecoder mq;
-    const MG3PlaneRecord* rec = records + size_t(b) * kPlanesPerBand;
-    uint32_t* coef = reinterpret_cast<uint32_t*>(bandBuffers[b]);
-    for (int p = m_first[b]; p <= m_last[b]; ++p)
-        decodePlane(mq, rec[p], p, coef, stride, block);
-    reconstruct(b, bandBuffers[b], stride);
-}
-
-void SubblockDecode::decodeBandPair(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
-                                    uint16_t b0, uint16_t b1) noexcept
-{
-    clearWords(0);
-    clearWords(1);
-    SCMQDecoder mq[2];
-    const MG3PlaneRecord* rec[2] = {records + size_t(b0) * kPlanesPerBand, records + size_t(b1) * kPlanesPerBand};
-    uint32_t* coef[2] = {reinterpret_cast<uint32_t*>(bandBuffers[b0]), reinterpret_cast<uint32_t*>(bandBuffers[b1])};
-    int p0 = m_first[b0], p1 = m_first[b1];
-    const int last0 = m_last[b0], last1 = m_last[b1];
-    for (; p0 <= last0 && p1 <= last1; ++p0, ++p1) {
-        if (!rec[0][p0].isRaw() && !rec[1][p1].isRaw()) {
-            const MG3PlaneRecord* planes[2] = {&rec[0][p0], &rec[1][p1]};
-            const uint32_t masks[2] = {1u << (31 - p0), 1u << (31 - p1)};
-            decodeArithmeticPlanePair(mq, planes, masks, coef, stride);
-        } else {
-            decodePlane(mq[0], rec[0][p0], p0, coef[0], stride, 0);
-            decodePlane(mq[1], rec[1][p1], p1, coef[1], stride, 1);
-        }
+    SCMQDecoder mq[kWordBlocks];
+    const MG3PlaneRecord* plane[kWordBlocks];
+    uint32_t* coef[kWordBlocks];
+    int next[kWordBlocks];
+    for (int k = 0; k < count; ++k) {
+        clearWords(k);
+        coef[k] = reinterpret_cast<uint32_t*>(bandBuffers[bands[k]]);
+        next[k] = m_first[bands[k]];
     }
-    for (; p0 <= last0; ++p0)
-        decodePlane(mq[0], rec[0][p0], p0, coef[0], stride, 0);
-    for (; p1 <= last1; ++p1)
-        decodePlane(mq[1], rec[1][p1], p1, coef[1], stride, 1);
-    reconstruct(b0, bandBuffers[b0], stride);
-    reconstruct(b1, bandBuffers[b1], stride);
+    // Each round takes the next plane of every band that has one: raw planes one by one, the
+    // arithmetic-coded ones together.
+    for (;;) {
+        int lanes[kWordBlocks];
+        int arithmetic = 0, any = 0;
+        for (int k = 0; k < count; ++k) {
+            if (next[k] > m_last[bands[k]])
+                continue;
+            ++any;
+            plane[k] = records + size_t(bands[k]) * kPlanesPerBand + next[k];
+            if (plane[k]->isRaw())
+                decodeRawPlane(*plane[k], 1u << (31 - next[k]), coef[k], stride, k);
+            else
+                lanes[arithmetic++] = k;
+        }
+        if (any == 0)
+            break;
+        if (arithmetic != 0)
+            decodeArithmeticPlanes(mq, plane, next, coef, stride, lanes, arithmetic);
+        for (int k = 0; k < count; ++k)
+            if (next[k] <= m_last[bands[k]])
+                ++next[k];
+    }
+    for (int k = 0; k < count; ++k)
+        reconstruct(bands[k], bandBuffers[bands[k]], stride);
 }
 
-void SubblockDecode::decodePlane(SCMQDecoder& mq, const MG3PlaneRecord& record, int plane, uint32_t* coefficients,
-                                 int32_t stride, int block) noexcept
-{
-    const uint32_t mask = 1u << (31 - plane);
-    if (record.isRaw())
-        decodeRawPlane(record, mask, coefficients, stride, block);
-    else
-        decodeArithmeticPlane(mq, record, mask, coefficients, stride, block);
-}
-
-void SubblockDecode::decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
-                                           uint32_t* coefficients, int32_t stride, int block) noexcept
+void SubblockDecode::decodeArithmeticPlanes(SCMQDecoder* mq, const MG3PlaneRecord* const* plane, const int* planeNumber,
+                                            uint32_t* const* coefficients, int32_t stride, const int* lanes,
+                                            int count) noexcept
 {
     const SubblockGeometry& g = m_geometry;
-    mq.start(record.data, record.data ? record.length : 0);
     // The contexts carry over to the band's next plane: they are copied out for the plane and back.
-    SCMQDecoder::State st[SCMQDecoder::kNumContexts];
-    std::memcpy(st, mq.states(), sizeof st);
-    const PlaneLane lane{&mq.registers(), st, wordAt(block, g.x0, g.y0),
-                         coefficients + ptrdiff_t(g.y0) * stride + g.x0, mask};
-    const int32_t rowWords = g.x1 - g.x0 + 1;
-    const int32_t rows = g.y1 - g.y0 + 1;
-    const uint8_t* zc = m_zeroCoding;
-    if (zc == kMG3ZeroCodingLL)
-        decodePlaneWindow<0>(lane, m_wordStride, stride, rowWords, rows);
-    else if (zc == kMG3ZeroCodingHL)
-        decodePlaneWindow<1>(lane, m_wordStride, stride, rowWords, rows);
-    else
-        decodePlaneWindow<2>(lane, m_wordStride, stride, rowWords, rows);
-    std::memcpy(mq.states(), st, sizeof st);
-    mq.clearData();
-}
-
-void SubblockDecode::decodeArithmeticPlanePair(SCMQDecoder* mq, const MG3PlaneRecord* const* record,
-                                               const uint32_t* mask, uint32_t* const* coefficients,
-                                               int32_t stride) noexcept
-{
-    const SubblockGeometry& g = m_geometry;
-    SCMQDecoder::State st[2][SCMQDecoder::kNumContexts];
-    PlaneLane lane[2];
-    for (int k = 0; k < 2; ++k) {
-        mq[k].start(record[k]->data, record[k]->data ? record[k]->length : 0);
-        std::memcpy(st[k], mq[k].states(), sizeof st[k]);
-        lane[k] = {&mq[k].registers(), st[k], wordAt(k, g.x0, g.y0),
-                   coefficients[k] + ptrdiff_t(g.y0) * stride + g.x0, mask[k]};
+    SCMQDecoder::State st[kWordBlocks][SCMQDecoder::kNumContexts];
+    PlaneLane lane[kWordBlocks];
+    for (int i = 0; i < count; ++i) {
+        const int k = lanes[i];
+        const MG3PlaneRecord& record = *plane[k];
+        mq[k].start(record.data, record.data ? record.length : 0);
+        std::memcpy(st[i], mq[k].states(), sizeof st[i]);
+        lane[i] = {&mq[k].registers(), st[i], wordAt(k, g.x0, g.y0),
+                   coefficients[k] + ptrdiff_t(g.y0) * stride + g.x0, 1u << (31 - planeNumber[k])};
     }
     const int32_t rowWords = g.x1 - g.x0 + 1;
     const int32_t rows = g.y1 - g.y0 + 1;
     const uint8_t* zc = m_zeroCoding;
     if (zc == kMG3ZeroCodingLL)
-        decodePlaneWindowPair<0>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
+        decodePlaneWindows<0>(lane, count, m_wordStride, stride, rowWords, rows);
     else if (zc == kMG3ZeroCodingHL)
-        decodePlaneWindowPair<1>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
+        decodePlaneWindows<1>(lane, count, m_wordStride, stride, rowWords, rows);
     else
-        decodePlaneWindowPair<2>(lane[0], lane[1], m_wordStride, stride, rowWords, rows);
-    for (int k = 0; k < 2; ++k) {
-        std::memcpy(mq[k].states(), st[k], sizeof st[k]);
+        decodePlaneWindows<2>(lane, count, m_wordStride, stride, rowWords, rows);
+    for (int i = 0; i < count; ++i) {
+        const int k = lanes[i];
+        std::memcpy(mq[k].states(), st[i], sizeof st[i]);
         mq[k].clearData();
     }
 }

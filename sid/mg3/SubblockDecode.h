@@ -20,8 +20,8 @@ class SCMQDecoder;
 
 // The state a subblock's decoding works over: the geometry, the per-band plane range, and one
 // block of neighbourhood words (a border of two words on every side, so that marking and context
-// formation need no bounds tests) for each of two bands decoded side by side, reused band after
-// band and subblock after subblock.
+// formation need no bounds tests) for each of up to three bands decoded side by side, reused
+// band after band and subblock after subblock.
 class Subblock {
 public:
     static constexpr int kPlanesPerBand = 32;
@@ -43,8 +43,8 @@ public:
     uint8_t getLastPlane(uint16_t band) const noexcept { return m_last[band]; }
 
 protected:
-    // Two word blocks, so that two bands can be decoded side by side.
-    static constexpr int kWordBlocks = 2;
+    // Word blocks for up to three bands decoded side by side.
+    static constexpr int kWordBlocks = 3;
 
     void clearWords(int block) noexcept;
     uint32_t* wordAt(int block, int32_t x, int32_t y) noexcept
@@ -72,19 +72,14 @@ public:
     void decode(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride) noexcept;
 
 private:
-    // The planes of band b in word block `block`, then its reconstruction.
-    void decodeBand(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride, uint16_t b,
-                    int block) noexcept;
-    // Bands b0 and b1 side by side (word blocks 0 and 1): their k-th planes are decoded together
-    // while both are arithmetic-coded.
-    void decodeBandPair(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride, uint16_t b0,
-                        uint16_t b1) noexcept;
-    void decodePlane(SCMQDecoder& mq, const MG3PlaneRecord& record, int plane, uint32_t* coefficients,
-                     int32_t stride, int block) noexcept;
-    void decodeArithmeticPlane(SCMQDecoder& mq, const MG3PlaneRecord& record, uint32_t mask,
-                               uint32_t* coefficients, int32_t stride, int block) noexcept;
-    void decodeArithmeticPlanePair(SCMQDecoder* mq, const MG3PlaneRecord* const* record, const uint32_t* mask,
-                                   uint32_t* const* coefficients, int32_t stride) noexcept;
+    // The planes of `count` bands (at most kWordBlocks) side by side, band k in word block k,
+    // then their reconstruction.
+    void decodeBands(const MG3PlaneRecord* records, int32_t* const* bandBuffers, int32_t stride,
+                     const uint16_t* bands, int count) noexcept;
+    // The arithmetic-coded planes plane[k] (plane number planeNumber[k]) of the lanes k listed in
+    // `lanes`, decoded together.
+    void decodeArithmeticPlanes(SCMQDecoder* mq, const MG3PlaneRecord* const* plane, const int* planeNumber,
+                                uint32_t* const* coefficients, int32_t stride, const int* lanes, int count) noexcept;
     void decodeRawPlane(const MG3PlaneRecord& record, uint32_t mask, uint32_t* coefficients, int32_t stride,
                         int block) noexcept;
     void reconstruct(uint16_t band, int32_t* coefficients, int32_t stride) noexcept;
