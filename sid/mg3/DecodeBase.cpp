@@ -70,7 +70,7 @@ SCStatus DecodeBase::decodeSubblock(uint8_t subband, uint32_t subblock, int32_t*
     const uint16_t bands = m_info->getNumBands();
     {
         const uint64_t w = uint64_t(rect.getNumCols()), h = uint64_t(rect.getNumRows());
-        const uint64_t words = (w + 4) * (h + 4) * sizeof(uint32_t);
+        const uint64_t words = uint64_t(Subblock::wordBlocksFor(bands)) * (w + 4) * (h + 4) * sizeof(uint32_t);
         const uint64_t temp = uint64_t(bands) * w * h * sizeof(int32_t);
         if (words + temp > kMaxWorkingBytes)
             return MG3_STATUS_OUT_OF_MEMORY;

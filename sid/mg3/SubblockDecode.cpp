@@ -245,9 +245,9 @@ void Subblock::reset(const SubblockGeometry& geometry)
     m_zeroCoding = zeroCodingTableForSubband(geometry.subband);
     try {
         const size_t words = size_t(m_wordStride) * (size_t(geometry.height) + 4);
-        for (auto& block : m_words)
-            if (block.size() < words)
-                block.resize(words);
+        for (int k = 0; k < wordBlocksFor(geometry.numBands); ++k)
+            if (m_words[k].size() < words)
+                m_words[k].resize(words);
         m_first.assign(geometry.numBands, uint8_t(kPlanesPerBand));
         m_last.assign(geometry.numBands, uint8_t(kPlanesPerBand - 1));
     } catch (const std::bad_alloc&) {

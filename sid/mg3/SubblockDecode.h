@@ -25,6 +25,13 @@ class SCMQDecoder;
 class Subblock {
 public:
     static constexpr int kPlanesPerBand = 32;
+    // Word blocks for up to three bands decoded side by side.
+    static constexpr int kWordBlocks = 3;
+    // The word blocks an image of numBands bands uses.
+    static constexpr int wordBlocksFor(uint32_t numBands) noexcept
+    {
+        return numBands < uint32_t(kWordBlocks) ? int(numBands) : kWordBlocks;
+    }
 
     Subblock() = default;
     // Throws SCUtilException(8) when memory is short.
@@ -33,7 +40,7 @@ public:
     Subblock(const Subblock&) = delete;
     Subblock& operator=(const Subblock&) = delete;
 
-    // Takes over a new subblock's geometry; the word block grows when it must. Throws
+    // Takes over a new subblock's geometry; the word blocks grow when they must. Throws
     // SCUtilException(8) when memory is short.
     void reset(const SubblockGeometry& geometry);
 
@@ -43,8 +50,6 @@ public:
     uint8_t getLastPlane(uint16_t band) const noexcept { return m_last[band]; }
 
 protected:
-    // Word blocks for up to three bands decoded side by side.
-    static constexpr int kWordBlocks = 3;
 
     void clearWords(int block) noexcept;
     uint32_t* wordAt(int block, int32_t x, int32_t y) noexcept
