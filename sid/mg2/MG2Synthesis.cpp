@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "sid/SIDVectorClones.h"
+
 namespace {
 
 // Lifting constants of the 9/7 filter, as single-precision values.
@@ -51,16 +53,10 @@ inline void gatherExtended(float* dst, int64_t lo, int64_t hi, const float* src,
 
 }  // namespace
 
-// An AVX2 build of the two kernels beside the baseline one, chosen at load time. The floats are
-// the same either way: no contraction, the same operations in the same order, each rounded to
-// single precision as before.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define MG2_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define MG2_VECTOR_CLONES
-#endif
+// The two kernels below have an AVX2 build beside the baseline one, chosen at load time; the
+// floats are the same either way (this file is built without contraction).
 
-MG2_VECTOR_CLONES
+SID_VECTOR_CLONES
 void synthesize97Line(float* output, int32_t first, int32_t last, const float* low, const float* high, int32_t stride,
                       int32_t lowCount, int32_t highCount)
 {
@@ -127,7 +123,7 @@ void synthesize97Line(float* output, int32_t first, int32_t last, const float* l
         out[2 * pairs] = sp[pairs];
 }
 
-MG2_VECTOR_CLONES
+SID_VECTOR_CLONES
 void synthesize97Columns(float* output, int32_t outStride, int32_t first, int32_t last, const float* low,
                          int32_t lowStride, const float* high, int32_t highStride, int32_t width, int32_t lowCount,
                          int32_t highCount)

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sid/mg3/MG3ImageInfo.h"
-#include "sid/mg3/MG3VectorClones.h"
+#include "sid/SIDVectorClones.h"
 
 namespace {
 
@@ -129,13 +129,13 @@ inline __attribute__((always_inline)) void transformContiguous(int32_t* b0, int3
 }
 
 // One function per transform for the vector clones (the loops above are inlined into each).
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void transform4Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
 {
     transformContiguous<transform4Body, transform4In<int32_t>, kSmallBound>(b0, b1, b2, count);
 }
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void transform10Contiguous(int32_t* b0, int32_t* b1, int32_t* b2, int64_t count) noexcept
 {
     transformContiguous<transform10Body, transform10In<int32_t>, kSmallBound>(b0, b1, b2, count);

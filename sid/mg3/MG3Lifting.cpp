@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "sid/mg3/MG3VectorClones.h"
+#include "sid/SIDVectorClones.h"
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void liftEvenRow(int32_t* even, const int32_t* low, const int32_t* highPrev, const int32_t* high,
                  int32_t count) noexcept
 {
@@ -12,7 +12,7 @@ void liftEvenRow(int32_t* even, const int32_t* low, const int32_t* highPrev, con
         even[i] = wrapSub(low[i], round4(wrapAdd(highPrev[i], high[i])));
 }
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void liftOddRow(int32_t* odd, const int32_t* high, const int32_t* even, const int32_t* evenNext,
                 int32_t count) noexcept
 {
@@ -20,21 +20,21 @@ void liftOddRow(int32_t* odd, const int32_t* high, const int32_t* even, const in
         odd[i] = wrapAdd(high[i], round2(wrapAdd(even[i], evenNext[i])));
 }
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void addRows(int32_t* sum, const int32_t* a, const int32_t* b, int32_t count) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
         sum[i] = wrapAdd(a[i], b[i]);
 }
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void liftOddRowOverZero(int32_t* odd, const int32_t* even, const int32_t* evenNext, int32_t count) noexcept
 {
     for (int32_t i = 0; i < count; ++i)
         odd[i] = round2(wrapAdd(even[i], evenNext[i]));
 }
 
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void synthesizeRow(int32_t* out, int32_t a, int32_t b, int32_t width, const int32_t* low,
                    int32_t lowFirst, const int32_t* high, int32_t highFirst, int32_t* even) noexcept
 {

@@ -6,7 +6,7 @@
 #include "sid/mg3/DecodeBase.h"
 #include "sid/mg3/MG3ImageInfo.h"
 #include "sid/mg3/MG3Status.h"
-#include "sid/mg3/MG3VectorClones.h"
+#include "sid/SIDVectorClones.h"
 #include "sid/mg3/Pipe.h"
 
 namespace {
@@ -45,7 +45,7 @@ inline __attribute__((always_inline)) void writePlaneRow(T* dst, const int32_t* 
 }
 
 // The row writer of a data type (5 and 6 8-bit, 7 and 8 16-bit) at dst, the plane's row.
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void writePlaneRowOfType(int32_t dataType, void* dst, const int32_t* src, int32_t width, int32_t lo, int32_t hi)
 {
     switch (dataType) {

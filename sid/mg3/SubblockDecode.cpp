@@ -6,7 +6,7 @@
 
 #include "core/SCUtilException.h"
 #include "sid/mg3/MG3CodingTables.h"
-#include "sid/mg3/MG3VectorClones.h"
+#include "sid/SIDVectorClones.h"
 #include "sid/mg3/SCMQDecoder.h"
 
 namespace {
@@ -411,7 +411,7 @@ namespace {
 // width W): written without branches (a zero's magnitude gets no step; the sign is applied
 // through a mask) so that the compiler vectorises it. The step is stepEven + hasHalf at odd
 // raster indices and stepEven at even ones.
-MG3_VECTOR_CLONES
+SID_VECTOR_CLONES
 void reconstructRows(uint32_t* coefficients, int32_t stride, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
                      int32_t W, uint32_t stepEven, uint32_t hasHalf) noexcept
 {
