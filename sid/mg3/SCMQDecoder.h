@@ -54,8 +54,8 @@ public:
     };
     static_assert(sizeof(State) == 8, "a context state is one 8-byte word");
 
-    // The coder registers, apart from the contexts, so that a decoding loop can hold them in
-    // locals (and so in machine registers) over a whole plane.
+    // The coder registers, apart from the contexts, so that a decoding loop can hold them over a
+    // whole plane (see Interval).
     struct Registers {
         uint64_t c = 0;     // the code register in bits 32-63, bytes placed ahead below
         uint32_t a = 0;
@@ -106,26 +106,20 @@ public:
     // used; only their byte pointers are.
     static inline int decode(Interval& v, Registers& bytes, State& st) noexcept __attribute__((always_inline));
 
-    // How many decisions in context st decode() would give in a row as the MPS without a
-    // renormalisation (so without a state change): each such decision only lowers A and the code
-    // register's top half by Qe, which holds for k decisions while that half stays at least
-    // k x Qe and A - k x Qe at least 0x8000. Returns 0 when it is fewer than two, which a
-    // caller decodes one by one anyway, so that no division is spent on it.
-    static inline uint32_t mpsRunLength(const Interval& r, const State& st) noexcept
-    {
-        const uint32_t room = mpsRunRoom(r, st);
-        return room != 0 ? room / st.qe : 0;
-    }
-    // The bound k x Qe must stay within, or 0 when fewer than two decisions fit.
+    // A run of MPS decisions: decode() gives the MPS of context st without a renormalisation (so
+    // without a state change) for k decisions in a row while the code register's top half stays
+    // at least k x Qe and A - k x Qe at least 0x8000; each such decision only lowers both by Qe.
+    // mpsRunRoom is the bound k x Qe must stay within, or 0 when fewer than two decisions fit
+    // (a caller decodes those one by one anyway, so that no division is spent on them).
     static inline uint32_t mpsRunRoom(const Interval& r, const State& st) noexcept;
-    // min(n, mpsRunLength()) from a nonzero mpsRunRoom(), for a caller that knows it wants at most
-    // n decisions: the division is spent only when n of them do not fit.
+    // The length of the run, at most n, from a nonzero mpsRunRoom(), for a caller that wants at
+    // most n decisions: the division is spent only when n of them do not fit.
     static inline uint32_t mpsRunTake(uint32_t room, const State& st, uint32_t n) noexcept
     {
         return uint64_t(n) * st.qe <= room ? n : room / st.qe;
     }
-    // Takes k such decisions (k at most mpsRunLength()): the registers end exactly where k
-    // decode() calls would leave them.
+    // Takes k decisions of such a run (k at most mpsRunTake()): the registers end exactly where
+    // k decode() calls would leave them.
     static inline void skipMPSRun(Interval& r, const State& st, uint32_t k) noexcept
     {
         r.a -= k * st.qe;
